@@ -1,0 +1,22 @@
+#include "pages/utf8_to_wide.h"
+
+#include <windows.h>
+
+#include <climits>
+#include <stdexcept>
+
+namespace quarvelin {
+
+std::wstring Utf8ToWide(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  if (utf8.size() > static_cast<size_t>(INT_MAX)) throw std::length_error("Utf8ToWide: input of 2 GiB or more");
+  const int byteCount = static_cast<int>(utf8.size());
+  const int unitCount = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), byteCount, nullptr, 0);
+  if (unitCount <= 0) return {};
+  std::wstring wide(static_cast<size_t>(unitCount), L'\0');
+  const int written = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), byteCount, wide.data(), unitCount);
+  wide.resize(written > 0 ? static_cast<size_t>(written) : 0);
+  return wide;
+}
+
+}  // namespace quarvelin

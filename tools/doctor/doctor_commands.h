@@ -1,0 +1,20 @@
+// The doctor's subcommands. Each takes the arguments after its own name and
+// returns the process exit code (2 for a usage error).
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace quarvelin::doctor {
+
+int RunPageCommand(std::span<const std::wstring_view> args);
+int RunSignCommand(std::span<const std::wstring_view> args);
+int RunRuntimeCommand(std::span<const std::wstring_view> args);
+
+// Writes text to standard output or standard error as UTF-8, unchanged.
+void WriteOut(std::string_view utf8);
+void WriteErr(std::string_view utf8);
+// Prints the usage message on standard error and returns 2.
+int UsageError(std::string_view problem);
+
+}  // namespace quarvelin::doctor
