@@ -1,0 +1,50 @@
+// The loader's own completion handler. It stands between the runtime and the
+// caller's handler, and retries a creation that failed asynchronously once,
+// with the settings of the original call.
+#pragma once
+
+#include <windows.h>
+#include <unknwn.h>
+#include <wrl/client.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "host/webview_interfaces.h"
+#include "loader/loader_settings.h"
+
+namespace quarvelin {
+
+class CompletedHandlerRelay final : public ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler {
+ public:
+  // A new relay with one reference, owned by the caller; null when memory is
+  // exhausted. Keeps its own copy of |settings| (and so a counted reference to
+  // the options object) and a reference to |callerHandler|.
+  static CompletedHandlerRelay* Create(
+      const LoaderSettings& settings,
+      ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* callerHandler) noexcept;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+  // Always S_OK; the caller's handler's own result is not passed on.
+  HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, ICoreWebView2Environment* result) override;
+
+  const LoaderSettings& Settings() const { return settings_; }
+  std::int32_t RetriesLeft() const { return retriesLeft_; }
+
+ private:
+  CompletedHandlerRelay(const LoaderSettings& settings,
+                        ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* callerHandler);
+  ~CompletedHandlerRelay() = default;
+
+  void Complete(HRESULT errorCode, ICoreWebView2Environment* environment);
+  void Relay(HRESULT errorCode, ICoreWebView2Environment* result);
+
+  LoaderSettings settings_;
+  Microsoft::WRL::ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> callerHandler_;
+  std::int32_t retriesLeft_ = 1;
+  std::atomic<ULONG> count_{1};
+};
+
+}  // namespace quarvelin
