@@ -1,0 +1,123 @@
+#include "host/compute_signature.h"
+
+#include <windows.h>
+#include <bcrypt.h>
+
+#include <charconv>
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+#include "host/signing_secret.h"
+
+namespace quarvelin {
+
+namespace {
+
+// CNG reports failure as a negative NTSTATUS.
+bool CngFailed(NTSTATUS status) { return status < 0; }
+
+// Owners of the two CNG handles. Declared algorithm first, hash second, so that
+// on every path the hash is destroyed before its provider is closed.
+class CngAlgorithm {
+ public:
+  CngAlgorithm() = default;
+  ~CngAlgorithm() {
+    if (handle_ != nullptr) BCryptCloseAlgorithmProvider(handle_, 0);
+  }
+  CngAlgorithm(const CngAlgorithm&) = delete;
+  CngAlgorithm& operator=(const CngAlgorithm&) = delete;
+  void Adopt(BCRYPT_ALG_HANDLE handle) noexcept { handle_ = handle; }
+  BCRYPT_ALG_HANDLE Get() const noexcept { return handle_; }
+
+ private:
+  BCRYPT_ALG_HANDLE handle_ = nullptr;
+};
+
+class CngHash {
+ public:
+  CngHash() = default;
+  ~CngHash() {
+    if (handle_ != nullptr) BCryptDestroyHash(handle_);
+  }
+  CngHash(const CngHash&) = delete;
+  CngHash& operator=(const CngHash&) = delete;
+  void Adopt(BCRYPT_HASH_HANDLE handle) noexcept { handle_ = handle; }
+  BCRYPT_HASH_HANDLE Get() const noexcept { return handle_; }
+
+ private:
+  BCRYPT_HASH_HANDLE handle_ = nullptr;
+};
+
+}  // namespace
+
+std::string FormatTimestamp(std::int64_t timestamp) {
+  char digits[24];  // 19 digits and a sign at most
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, timestamp);
+  (void)error;  // cannot fail: the buffer holds every 64-bit value
+  return std::string(digits, end);
+}
+
+std::wstring FormatTimestampWide(std::int64_t timestamp) {
+  const std::string narrow = FormatTimestamp(timestamp);
+  return std::wstring(narrow.begin(), narrow.end());  // ASCII digits and '-' only
+}
+
+std::string BuildSignedMessage(std::string_view clientTag, std::int64_t timestamp) {
+  std::string message(clientTag);
+  message += ':';
+  message += FormatTimestamp(timestamp);
+  return message;
+}
+
+std::string ToHexLower(std::span<const unsigned char> bytes) {
+  static constexpr char Digits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (const unsigned char byte : bytes) {
+    text += Digits[byte >> 4];
+    text += Digits[byte & 0x0F];
+  }
+  return text;
+}
+
+Sha256Digest HmacWithSigningSecret(std::string_view message) {
+  if (message.size() > std::numeric_limits<ULONG>::max()) throw std::length_error("signed message too long");
+  RestoredSigningSecret key;
+  CngAlgorithm algorithm;
+  CngHash hash;
+
+  BCRYPT_ALG_HANDLE algorithmHandle = nullptr;
+  if (CngFailed(BCryptOpenAlgorithmProvider(&algorithmHandle, BCRYPT_SHA256_ALGORITHM, nullptr,
+                                            BCRYPT_ALG_HANDLE_HMAC_FLAG))) {
+    throw std::runtime_error("BCryptOpenAlgorithmProvider failed");
+  }
+  algorithm.Adopt(algorithmHandle);
+
+  // No hash-object buffer: the provider allocates the hash object itself.
+  BCRYPT_HASH_HANDLE hashHandle = nullptr;
+  if (CngFailed(BCryptCreateHash(algorithm.Get(), &hashHandle, nullptr, 0, key.Data(),
+                                 static_cast<ULONG>(key.Size()), 0))) {
+    throw std::runtime_error("BCryptCreateHash failed");
+  }
+  hash.Adopt(hashHandle);
+
+  // CNG's input pointer is non-const but the bytes are only read.
+  auto* messageBytes = reinterpret_cast<PUCHAR>(const_cast<char*>(message.data()));
+  if (CngFailed(BCryptHashData(hash.Get(), messageBytes, static_cast<ULONG>(message.size()), 0))) {
+    throw std::runtime_error("BCryptHashData failed");
+  }
+
+  Sha256Digest digest{};
+  if (CngFailed(BCryptFinishHash(hash.Get(), digest.data(), static_cast<ULONG>(digest.size()), 0))) {
+    throw std::runtime_error("BCryptFinishHash failed");
+  }
+  return digest;
+}
+
+std::string ComputeSignature(std::string_view clientTag, std::int64_t timestamp) {
+  const Sha256Digest digest = HmacWithSigningSecret(BuildSignedMessage(clientTag, timestamp));
+  return ToHexLower(digest);
+}
+
+}  // namespace quarvelin
