@@ -1,0 +1,52 @@
+#include "app/overlay_window.h"
+
+#include "app/gdiplus_api.h"
+#include "app/shell_state.h"
+#include "config/app_constants.h"
+
+namespace quarvelin {
+
+namespace {
+
+// An image whose file never loaded has no native image behind it, so its type
+// stays unknown. (Its last status cannot be used: reading it resets it, so the
+// second paint would see success.)
+bool IsDrawable(const Gdiplus::Image* image) {
+  return image != nullptr && const_cast<Gdiplus::Image*>(image)->GetType() != Gdiplus::ImageTypeUnknown;
+}
+
+void PaintOverlay(HWND window) {
+  PAINTSTRUCT paint{};
+  HDC dc = BeginPaint(window, &paint);
+  RECT client{};
+  GetClientRect(window, &client);
+  {
+    Gdiplus::Graphics graphics(dc);
+    Gdiplus::SolidBrush brush(
+        Gdiplus::Color(BackgroundColour.Alpha, BackgroundColour.Red, BackgroundColour.Green, BackgroundColour.Blue));
+    graphics.FillRectangle(&brush, 0, 0, client.right, client.bottom);
+    if (IsDrawable(AppIconImage.get())) {
+      const IconRect icon = OverlayIconRect(client.right, client.bottom);
+      graphics.DrawImage(AppIconImage.get(), icon.X, icon.Y, icon.Width, icon.Height);
+    }
+    EndPaint(window, &paint);
+    // The brush goes before the graphics object (reverse order of creation).
+  }
+}
+
+}  // namespace
+
+IconRect OverlayIconRect(int clientWidth, int clientHeight) {
+  return IconRect{(clientWidth - OverlayIconSize) / 2, (clientHeight - OverlayIconSize) / 2, OverlayIconSize,
+                  OverlayIconSize};
+}
+
+LRESULT CALLBACK OverlayWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    PaintOverlay(window);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace quarvelin

@@ -1,0 +1,85 @@
+#include "app/shell_window.h"
+
+#include "app/overlay_window.h"
+#include "app/shell_state.h"
+#include "app/startup_failure_notice.h"
+#include "config/app_constants.h"
+
+namespace quarvelin {
+
+namespace {
+
+COLORREF BackgroundColorRef() { return RGB(BackgroundColour.Red, BackgroundColour.Green, BackgroundColour.Blue); }
+
+// The notice reads in the theme colour on the window's own background.
+LRESULT ColourStartupFailureNotice(HWND window, HDC dc) {
+  SetTextColor(dc, RGB(0xd4, 0xaf, 0x37));
+  SetBkColor(dc, BackgroundColorRef());
+  return static_cast<LRESULT>(GetClassLongPtrW(window, GCLP_HBRBACKGROUND));
+}
+
+}  // namespace
+
+void RegisterShellWindowClasses(HINSTANCE instance, HICON appIcon) {
+  WNDCLASSEXW main{};
+  main.cbSize = sizeof(main);
+  main.style = 0;
+  main.lpfnWndProc = ShellWindowProc;
+  main.hInstance = instance;
+  main.hIcon = appIcon;
+  main.hIconSm = appIcon;
+  main.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  // Never deleted: the class lives as long as the process.
+  main.hbrBackground = CreateSolidBrush(BackgroundColorRef());
+  main.lpszClassName = MainWindowClassName;
+  RegisterClassExW(&main);
+
+  WNDCLASSEXW overlay{};
+  overlay.cbSize = sizeof(overlay);
+  overlay.style = 0;
+  overlay.lpfnWndProc = OverlayWindowProc;
+  overlay.hInstance = instance;
+  overlay.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  overlay.lpszClassName = OverlayWindowClassName;
+  RegisterClassExW(&overlay);
+}
+
+void CreateShellWindows(HINSTANCE instance) {
+  ShellWindow = CreateWindowExW(0, MainWindowClassName, AppTitle.data(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                CW_USEDEFAULT, InitialWindowWidth, InitialWindowHeight, nullptr, nullptr, instance,
+                                nullptr);
+  OverlayWindow = CreateWindowExW(0, OverlayWindowClassName, L"", WS_CHILD, 0, 0, InitialWindowWidth,
+                                  InitialWindowHeight, ShellWindow, nullptr, instance, nullptr);
+}
+
+LRESULT CALLBACK ShellWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_SIZE:
+      ResizeToClientArea();
+      FitStartupFailureNotice(window);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    case WM_CTLCOLORSTATIC:
+      if (reinterpret_cast<HWND>(lParam) == FindStartupFailureNotice(window)) {
+        return ColourStartupFailureNotice(window, reinterpret_cast<HDC>(wParam));
+      }
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void ResizeToClientArea() {
+  if (!WebViewController) return;
+  RECT client{};
+  GetClientRect(ShellWindow, &client);
+  WebViewController->put_Bounds(client);
+  if (OverlayWindow != nullptr) {
+    SetWindowPos(OverlayWindow, nullptr, 0, 0, client.right, client.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+}  // namespace quarvelin

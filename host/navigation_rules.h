@@ -1,0 +1,39 @@
+// The screen state machine's rules, as plain data in and out.
+#pragma once
+
+#include <string_view>
+
+namespace quarvelin {
+
+// A plain, case-sensitive prefix test against HomeUrl: any text that begins
+// with HomeUrl's characters counts, whatever follows them.
+bool IsHomeUri(std::wstring_view uri);
+
+// Exactly "startGame" or "retry", whole string, case-sensitive.
+bool IsStartGameOrRetry(std::wstring_view message);
+
+struct CompletionInput {
+  bool IsSuccess = false;
+  bool IsHomeNavigation = false;     // the latest navigation start was under HomeUrl
+  int PendingHomeNavigations = 0;    // started under the overlay, not yet completed
+};
+
+struct CompletionAction {
+  bool HideOverlay = false;
+  bool ShowErrorPage = false;
+  int PendingHomeNavigations = 0;    // the count after this completion
+  friend bool operator==(const CompletionAction&, const CompletionAction&) = default;
+};
+
+// What a completed top-level navigation does.
+//  - While home navigations started under the overlay are outstanding, the
+//    completion belongs to the oldest of them (the runtime completes a
+//    superseded navigation before the one that replaced it). If newer ones are
+//    still outstanding it was superseded: nothing is shown, the newest decides.
+//    If it was the last, the overlay comes down whatever its final URI (a
+//    redirect away from HomeUrl included), and a failure shows the error page.
+//  - Otherwise: a navigation under HomeUrl hides the overlay and, on failure,
+//    shows the error page; any other completion changes nothing.
+CompletionAction DecideOnNavigationCompleted(const CompletionInput& input);
+
+}  // namespace quarvelin

@@ -1,0 +1,39 @@
+#include "host/startup_failure_message.h"
+
+#include <cwchar>
+
+#include "app/shell_state.h"
+#include "app/startup_failure_notice.h"
+
+namespace quarvelin {
+
+bool IsRuntimeMissing(HRESULT result) {
+  switch (static_cast<unsigned long>(result)) {
+    case 0x80070002UL:  // ERROR_FILE_NOT_FOUND
+    case 0x80070003UL:  // ERROR_PATH_NOT_FOUND
+    case 0x8007007EUL:  // ERROR_MOD_NOT_FOUND
+    case 0x80070490UL:  // ERROR_NOT_FOUND
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::wstring StartupFailureMessage(HRESULT result) {
+  wchar_t code[16] = {};
+  std::swprintf(code, sizeof(code) / sizeof(code[0]), L"0x%08X", static_cast<unsigned int>(result));
+  std::wstring text = L"Quarvelin could not start: ";
+  text += IsRuntimeMissing(result) ? L"no web view runtime found" : L"the web view runtime failed to start";
+  text += L" (error ";
+  text += code;
+  text += L").";
+  return text;
+}
+
+void ReportStartupFailure(HRESULT result) {
+  const std::wstring message = StartupFailureMessage(result);
+  OutputDebugStringW((message + L"\n").c_str());
+  ShowStartupFailureNotice(ShellWindow, message + L"\n\nClose this window to quit.");
+}
+
+}  // namespace quarvelin

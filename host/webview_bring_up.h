@@ -1,0 +1,18 @@
+// Turns the environment delivered by the loader into a web view hosted in the
+// main window, configured, wired to the shell's handlers and showing the
+// start-up page.
+#pragma once
+
+#include <windows.h>
+
+#include "host/webview_interfaces.h"
+
+namespace quarvelin {
+
+HRESULT OnEnvironmentCreated(HRESULT errorCode, ICoreWebView2Environment* environment);
+HRESULT OnControllerCreated(HRESULT errorCode, ICoreWebView2Controller* controller);
+
+// One-time set-up of the kept web view; called by OnControllerCreated.
+void SetUpWebView();
+
+}  // namespace quarvelin
