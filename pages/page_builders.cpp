@@ -1,5 +1,7 @@
 #include "pages/page_builders.h"
 
+#include <utility>
+
 #include "config/app_constants.h"
 #include "pages/executable_directory.h"
 #include "pages/image_data_uri.h"
