@@ -8,6 +8,7 @@
 #
 # Result for the rest of the build:
 #   QUARVELIN_SCRAMBLED_SECRET_SOURCE  the generated source to compile
+#   QUARVELIN_SIGNING_SECRET_PATH      the secret file in use, as an absolute path
 #   QUARVELIN_SIGNING_SECRET_IS_DEV    TRUE when the development secret is used
 
 set(QUARVELIN_DEV_SIGNING_SECRET_FILE ${CMAKE_SOURCE_DIR}/config/dev-signing-secret.hex)
@@ -44,7 +45,9 @@ function(quarvelin_read_signing_secret file out_var)
 endfunction()
 
 # A relative path counts from the source tree.
-get_filename_component(_quarvelin_secret_file "${QUARVELIN_SIGNING_SECRET_FILE}" ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR})
+get_filename_component(QUARVELIN_SIGNING_SECRET_PATH "${QUARVELIN_SIGNING_SECRET_FILE}" ABSOLUTE
+                       BASE_DIR ${CMAKE_SOURCE_DIR})
+set(_quarvelin_secret_file ${QUARVELIN_SIGNING_SECRET_PATH})
 set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${_quarvelin_secret_file} ${QUARVELIN_DEV_SIGNING_SECRET_FILE})
 

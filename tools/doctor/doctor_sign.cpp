@@ -1,8 +1,134 @@
+// quarvelin-doctor sign [--at SECONDS]: the three signed headers exactly as the
+// shell sets them, produced by the shell's own request handler running against
+// a request whose header collection prints each header it is given.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "host/compute_signature.h"
+#include "host/request_signer.h"
 #include "tools/doctor/doctor_commands.h"
 
 namespace quarvelin::doctor {
 
-// Placeholder until this command lands.
-int RunSignCommand(std::span<const std::wstring_view>) { return UsageError("'sign' is not available in this build"); }
+namespace {
+
+std::string WideAsciiToNarrow(const wchar_t* text) {
+  std::string narrow;
+  for (; *text != L'\0'; ++text) narrow += (*text < 0x80) ? static_cast<char>(*text) : '?';
+  return narrow;
+}
+
+// IUnknown for an object that lives on the caller's stack: counted, never
+// deleted, and answering only its one interface.
+template <typename Interface>
+class StackObject : public Interface {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (IsEqualIID(riid, __uuidof(IUnknown)) || IsEqualIID(riid, __uuidof(Interface))) {
+      *object = static_cast<Interface*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++count_; }
+  ULONG STDMETHODCALLTYPE Release() override { return --count_; }
+
+ private:
+  std::atomic<ULONG> count_{1};
+};
+
+class PrintingHeaders final : public StackObject<ICoreWebView2HttpRequestHeaders> {
+ public:
+  HRESULT STDMETHODCALLTYPE SetHeader(LPCWSTR name, LPCWSTR value) override {
+    WriteOut(WideAsciiToNarrow(name) + ": " + WideAsciiToNarrow(value) + "\n");
+    ++count;
+    return S_OK;
+  }
+  int count = 0;
+};
+
+class Request final : public StackObject<ICoreWebView2WebResourceRequest> {
+ public:
+  explicit Request(ICoreWebView2HttpRequestHeaders* headers) : headers_(headers) {}
+  HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders** headers) override {
+    headers_->AddRef();
+    *headers = headers_;
+    return S_OK;
+  }
+
+ private:
+  ICoreWebView2HttpRequestHeaders* headers_;
+};
+
+class RequestedEventArgs final : public StackObject<ICoreWebView2WebResourceRequestedEventArgs> {
+ public:
+  explicit RequestedEventArgs(ICoreWebView2WebResourceRequest* request) : request_(request) {}
+  HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override {
+    request_->AddRef();
+    *request = request_;
+    return S_OK;
+  }
+
+ private:
+  ICoreWebView2WebResourceRequest* request_;
+};
+
+// The seconds the shell's clock can express: 100-nanosecond ticks in 64 bits.
+constexpr std::int64_t LatestSecond = std::numeric_limits<std::int64_t>::max() / TicksPerSecond;
+
+// "-"? digits, nothing else, within what the clock can express.
+std::optional<std::int64_t> ParseSeconds(std::wstring_view text) {
+  bool negative = false;
+  if (!text.empty() && text.front() == L'-') {
+    negative = true;
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  std::int64_t magnitude = 0;
+  for (const wchar_t c : text) {
+    if (c < L'0' || c > L'9') return std::nullopt;
+    magnitude = magnitude * 10 + (c - L'0');
+    if (magnitude > LatestSecond) return std::nullopt;
+  }
+  return negative ? -magnitude : magnitude;
+}
+
+}  // namespace
+
+int RunSignCommand(std::span<const std::wstring_view> args) {
+  std::optional<std::int64_t> second;
+  if (!args.empty()) {
+    if (args[0] != L"--at") return UsageError("sign: unknown argument (the only option is --at SECONDS)");
+    if (args.size() < 2) return UsageError("sign: --at needs a value: whole seconds since 1970, for example --at 1700000000");
+    if (args.size() > 2) return UsageError("sign: too many arguments (give --at SECONDS once, or nothing)");
+    second = ParseSeconds(args[1]);
+    if (!second) {
+      return UsageError("sign: --at takes whole seconds since 1970 as decimal digits with an optional leading '-', "
+                        "between -" + std::to_string(LatestSecond) + " and " + std::to_string(LatestSecond));
+    }
+  }
+
+  PrintingHeaders headers;
+  Request request(&headers);
+  RequestedEventArgs eventArgs(&request);
+  if (second) {
+    SignWebResourceRequestAt(&eventArgs, *second * TicksPerSecond);
+  } else {
+    OnWebResourceRequested(nullptr, &eventArgs);
+  }
+  if (headers.count != 3) {
+    WriteErr("quarvelin-doctor: sign: the request was left unsigned; the reason is on the debugger output\n");
+    return 1;
+  }
+  return 0;
+}
 
 }  // namespace quarvelin::doctor
