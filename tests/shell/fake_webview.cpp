@@ -1,0 +1,166 @@
+#include "tests/shell/fake_webview.h"
+
+#include <cstring>
+
+#include "app/shell_state.h"
+
+namespace quarvelin::testing {
+
+std::string Narrow(const std::wstring& text) {
+  std::string narrow;
+  for (wchar_t c : text) narrow += c < 128 ? static_cast<char>(c) : '?';
+  return narrow;
+}
+
+wchar_t* CoTaskCopy(const std::wstring& text) {
+  auto* copy = static_cast<wchar_t*>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
+  if (copy != nullptr) std::memcpy(copy, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+  return copy;
+}
+
+HRESULT FakeNavigationStartingArgs::get_Uri(LPWSTR* uri) {
+  *uri = nullptr;
+  if (fail_) return E_FAIL;
+  if (uri_) *uri = CoTaskCopy(*uri_);
+  return S_OK;
+}
+
+HRESULT FakeNavigationCompletedArgs::get_IsSuccess(BOOL* isSuccess) {
+  if (fail_) return E_FAIL;
+  *isSuccess = isSuccess_ ? TRUE : FALSE;
+  return S_OK;
+}
+
+HRESULT FakeWebMessageArgs::TryGetWebMessageAsString(LPWSTR* message) {
+  *message = nullptr;
+  if (!message_) return E_INVALIDARG;
+  if (!nullString_) *message = CoTaskCopy(*message_);
+  return S_OK;
+}
+
+bool FakeSettings::Answers(REFIID iid) {
+  return IsEqualIID(iid, __uuidof(ICoreWebView2Settings)) ||
+         (offerSettings3_ && IsEqualIID(iid, __uuidof(ICoreWebView2Settings3)));
+}
+
+HRESULT FakeSettings::QueryInterface(REFIID iid, void** object) {
+  if (IsEqualIID(iid, __uuidof(ICoreWebView2Settings3))) log_->push_back("Settings::QueryInterface Settings3");
+  return FakeCom::QueryInterface(iid, object);
+}
+
+HRESULT FakeSettings::put_AreDevToolsEnabled(BOOL enabled) {
+  log_->push_back("Settings::put_AreDevToolsEnabled " + std::to_string(enabled));
+  return S_OK;
+}
+
+HRESULT FakeSettings::put_AreDefaultContextMenusEnabled(BOOL enabled) {
+  log_->push_back("Settings::put_AreDefaultContextMenusEnabled " + std::to_string(enabled));
+  return S_OK;
+}
+
+HRESULT FakeSettings::put_AreBrowserAcceleratorKeysEnabled(BOOL enabled) {
+  log_->push_back("Settings3::put_AreBrowserAcceleratorKeysEnabled " + std::to_string(enabled));
+  return S_OK;
+}
+
+FakeWebView::~FakeWebView() {
+  for (IUnknown* handler : Handlers) handler->Release();
+}
+
+HRESULT FakeWebView::get_Settings(ICoreWebView2Settings** settings) {
+  log_->push_back("WebView::get_Settings");
+  // The settings object logs its own QueryInterface through this wrapper.
+  *settings = new FakeSettings(log_, offerSettings3_);
+  return S_OK;
+}
+
+HRESULT FakeWebView::Navigate(LPCWSTR uri) {
+  log_->push_back("WebView::Navigate " + Narrow(uri));
+  Navigations.emplace_back(uri);
+  return NavigateResult;
+}
+
+HRESULT FakeWebView::NavigateToString(LPCWSTR html) {
+  log_->push_back("WebView::NavigateToString");
+  Strings.push_back(NavigatedString{html, OverlayWindow != nullptr && (GetWindowLongW(OverlayWindow, GWL_STYLE) & WS_VISIBLE) != 0});
+  return S_OK;
+}
+
+void FakeWebView::Hold(IUnknown* handler, EventRegistrationToken* token) {
+  handler->AddRef();
+  Handlers.push_back(handler);
+  token->value = static_cast<std::int64_t>(Handlers.size());
+}
+
+HRESULT FakeWebView::add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                                            EventRegistrationToken* token) {
+  log_->push_back("WebView::add_NavigationStarting");
+  Hold(handler, token);
+  return S_OK;
+}
+
+HRESULT FakeWebView::add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
+                                             EventRegistrationToken* token) {
+  log_->push_back("WebView::add_NavigationCompleted");
+  Hold(handler, token);
+  return S_OK;
+}
+
+HRESULT FakeWebView::add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
+                                            EventRegistrationToken* token) {
+  log_->push_back("WebView::add_WebMessageReceived");
+  Hold(handler, token);
+  return S_OK;
+}
+
+HRESULT FakeWebView::add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
+                                              EventRegistrationToken* token) {
+  log_->push_back("WebView::add_WebResourceRequested");
+  Hold(handler, token);
+  return S_OK;
+}
+
+HRESULT FakeWebView::AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+  log_->push_back("WebView::AddWebResourceRequestedFilter " + Narrow(uri) + " " + std::to_string(context));
+  return S_OK;
+}
+
+bool FakeController::Answers(REFIID iid) {
+  return IsEqualIID(iid, __uuidof(ICoreWebView2Controller)) ||
+         (offerController2_ && IsEqualIID(iid, __uuidof(ICoreWebView2Controller2)));
+}
+
+HRESULT FakeController::QueryInterface(REFIID iid, void** object) {
+  if (IsEqualIID(iid, __uuidof(ICoreWebView2Controller2))) log_->push_back("Controller::QueryInterface Controller2");
+  return FakeCom::QueryInterface(iid, object);
+}
+
+HRESULT FakeController::put_Bounds(RECT bounds) {
+  log_->push_back("Controller::put_Bounds " + std::to_string(bounds.left) + "," + std::to_string(bounds.top) + "," +
+                  std::to_string(bounds.right) + "," + std::to_string(bounds.bottom));
+  Bounds.push_back(bounds);
+  return S_OK;
+}
+
+HRESULT FakeController::get_CoreWebView2(ICoreWebView2** webView) {
+  log_->push_back("Controller::get_CoreWebView2");
+  *webView = webView_.Get();
+  if (*webView != nullptr) (*webView)->AddRef();
+  return S_OK;
+}
+
+HRESULT FakeController::put_DefaultBackgroundColor(COREWEBVIEW2_COLOR colour) {
+  log_->push_back("Controller2::put_DefaultBackgroundColor " + std::to_string(colour.A) + "," +
+                  std::to_string(colour.R) + "," + std::to_string(colour.G) + "," + std::to_string(colour.B));
+  return S_OK;
+}
+
+HRESULT FakeEnvironment::CreateCoreWebView2Controller(HWND parent,
+                                                      ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+  log_->push_back("Environment::CreateCoreWebView2Controller");
+  Parent = parent;
+  if (SUCCEEDED(result_)) Handler = handler;
+  return result_;
+}
+
+}  // namespace quarvelin::testing

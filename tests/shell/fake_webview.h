@@ -1,0 +1,181 @@
+// Fakes of the web view runtime's objects, built on our own interface
+// declarations. Every call the shell makes is written to a shared call log in
+// the order it happens, with its arguments.
+#pragma once
+
+#include <windows.h>
+#include <objbase.h>
+#include <wrl/client.h>
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/webview_interfaces.h"
+
+namespace quarvelin::testing {
+
+using CallLog = std::vector<std::string>;
+
+std::string Narrow(const std::wstring& text);
+wchar_t* CoTaskCopy(const std::wstring& text);
+
+// IUnknown for a fake: counts references, answers IUnknown, the most derived
+// interface and whatever Answers() adds.
+template <typename Interface>
+class FakeCom : public Interface {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (IsEqualIID(iid, __uuidof(IUnknown)) || Answers(iid)) {
+      *object = static_cast<Interface*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG remaining = --refs_;
+    if (remaining == 0) delete this;
+    return remaining;
+  }
+  ULONG References() const { return refs_; }
+
+ protected:
+  virtual ~FakeCom() = default;
+  virtual bool Answers(REFIID iid) { return IsEqualIID(iid, __uuidof(Interface)); }
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
+// Creates a fake with its one reference owned by the returned pointer.
+template <typename Fake, typename... Args>
+Microsoft::WRL::ComPtr<Fake> MakeFake(Args&&... args) {
+  Microsoft::WRL::ComPtr<Fake> fake;
+  fake.Attach(new Fake(std::forward<Args>(args)...));
+  return fake;
+}
+
+class FakeNavigationStartingArgs final : public FakeCom<ICoreWebView2NavigationStartingEventArgs> {
+ public:
+  // nullopt: get_Uri succeeds with a null string. fail: get_Uri fails.
+  FakeNavigationStartingArgs(std::optional<std::wstring> uri, bool fail = false) : uri_(std::move(uri)), fail_(fail) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override;
+
+ private:
+  std::optional<std::wstring> uri_;
+  bool fail_;
+};
+
+class FakeNavigationCompletedArgs final : public FakeCom<ICoreWebView2NavigationCompletedEventArgs> {
+ public:
+  FakeNavigationCompletedArgs(bool isSuccess, bool fail = false) : isSuccess_(isSuccess), fail_(fail) {}
+  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* isSuccess) override;
+
+ private:
+  bool isSuccess_;
+  bool fail_;
+};
+
+class FakeWebMessageArgs final : public FakeCom<ICoreWebView2WebMessageReceivedEventArgs> {
+ public:
+  // nullopt: a message posted as a JSON object, which TryGet refuses.
+  explicit FakeWebMessageArgs(std::optional<std::wstring> message, bool nullString = false)
+      : message_(std::move(message)), nullString_(nullString) {}
+  HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* message) override;
+
+ private:
+  std::optional<std::wstring> message_;
+  bool nullString_;
+};
+
+class FakeSettings final : public FakeCom<ICoreWebView2Settings3> {
+ public:
+  FakeSettings(CallLog* log, bool offerSettings3) : log_(log), offerSettings3_(offerSettings3) {}
+  HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL enabled) override;
+  HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL enabled) override;
+  HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL enabled) override;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+
+ protected:
+  bool Answers(REFIID iid) override;
+
+ private:
+  CallLog* log_;
+  bool offerSettings3_;
+};
+
+// What the web view saw of one NavigateToString call.
+struct NavigatedString {
+  std::wstring Html;
+  bool OverlayVisible = false;  // at the moment of the call
+};
+
+class FakeWebView final : public FakeCom<ICoreWebView2> {
+ public:
+  FakeWebView(CallLog* log, bool offerSettings3) : log_(log), offerSettings3_(offerSettings3) {}
+  ~FakeWebView() override;
+  HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
+  HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
+  HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override;
+  HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                                                   EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
+                                                    EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
+                                                   EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
+                                                     EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri,
+                                                          COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
+
+  std::vector<std::wstring> Navigations;
+  std::vector<NavigatedString> Strings;
+  std::vector<IUnknown*> Handlers;  // held, one reference each
+  HRESULT NavigateResult = S_OK;
+
+ private:
+  void Hold(IUnknown* handler, EventRegistrationToken* token);
+  CallLog* log_;
+  bool offerSettings3_;
+};
+
+class FakeController final : public FakeCom<ICoreWebView2Controller2> {
+ public:
+  FakeController(CallLog* log, ICoreWebView2* webView, bool offerController2)
+      : log_(log), webView_(webView), offerController2_(offerController2) {}
+  HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override;
+  HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** webView) override;
+  HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR colour) override;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+
+  std::vector<RECT> Bounds;
+
+ protected:
+  bool Answers(REFIID iid) override;
+
+ private:
+  CallLog* log_;
+  Microsoft::WRL::ComPtr<ICoreWebView2> webView_;
+  bool offerController2_;
+};
+
+class FakeEnvironment final : public FakeCom<ICoreWebView2Environment> {
+ public:
+  explicit FakeEnvironment(CallLog* log, HRESULT result = S_OK) : log_(log), result_(result) {}
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+      HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
+
+  HWND Parent = nullptr;
+  Microsoft::WRL::ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> Handler;
+
+ private:
+  CallLog* log_;
+  HRESULT result_;
+};
+
+}  // namespace quarvelin::testing

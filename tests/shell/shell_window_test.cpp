@@ -1,0 +1,151 @@
+#include "app/shell_window.h"
+
+#include <gtest/gtest.h>
+
+#include "app/app_icon_image.h"
+#include "app/overlay_window.h"
+#include "app/show_state.h"
+#include "app/startup_failure_notice.h"
+#include "host/co_task_string.h"
+#include "host/startup_failure_message.h"
+#include "tests/shell/shell_fixture.h"
+
+namespace quarvelin::testing {
+namespace {
+
+struct IconCase {
+  int Width;
+  int Height;
+  IconRect Expected;
+};
+
+class OverlayIcon : public ::testing::TestWithParam<IconCase> {};
+
+TEST_P(OverlayIcon, IsCentredAndClippedEvenly) {
+  EXPECT_EQ(OverlayIconRect(GetParam().Width, GetParam().Height), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(ClientAreas, OverlayIcon,
+                         ::testing::Values(IconCase{1008, 681, {456, 292, 96, 96}}, IconCase{95, 95, {0, 0, 96, 96}},
+                                           IconCase{40, 40, {-28, -28, 96, 96}},
+                                           IconCase{0, 0, {-48, -48, 96, 96}}));
+
+struct ShowCase {
+  DWORD Flags;
+  WORD ShowWindow;
+  int Expected;
+};
+
+class StartupShowState : public ::testing::TestWithParam<ShowCase> {};
+
+TEST_P(StartupShowState, ComesFromTheStartupInformationWhenItCarriesOne) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = GetParam().Flags;
+  startup.wShowWindow = GetParam().ShowWindow;
+  EXPECT_EQ(ShowStateFromStartupInfo(startup), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, StartupShowState,
+                         ::testing::Values(ShowCase{STARTF_USESHOWWINDOW, SW_SHOWMINIMIZED, SW_SHOWMINIMIZED},
+                                           ShowCase{STARTF_USESHOWWINDOW, SW_SHOWMAXIMIZED, SW_SHOWMAXIMIZED},
+                                           ShowCase{STARTF_USESHOWWINDOW, SW_HIDE, SW_HIDE},
+                                           ShowCase{0, SW_SHOWMINIMIZED, SW_SHOWDEFAULT},
+                                           ShowCase{STARTF_USESTDHANDLES, SW_SHOWMAXIMIZED, SW_SHOWDEFAULT}));
+
+struct MessageCase {
+  HRESULT Code;
+  const wchar_t* Expected;
+};
+
+class FailureMessage : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(FailureMessage, SaysWhatWentWrongWithTheCode) {
+  EXPECT_EQ(StartupFailureMessage(GetParam().Code), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, FailureMessage,
+    ::testing::Values(
+        MessageCase{static_cast<HRESULT>(0x80070002),
+                    L"Quarvelin could not start: no web view runtime found (error 0x80070002)."},
+        MessageCase{static_cast<HRESULT>(0x8007007E),
+                    L"Quarvelin could not start: no web view runtime found (error 0x8007007E)."},
+        MessageCase{E_FAIL, L"Quarvelin could not start: the web view runtime failed to start (error 0x80004005)."},
+        MessageCase{static_cast<HRESULT>(0x8007007F),
+                    L"Quarvelin could not start: the web view runtime failed to start (error 0x8007007F)."}));
+
+TEST(CoTaskString, NullReadsAsEmptyAndTextIsCopied) {
+  EXPECT_EQ(TakeCoTaskString(nullptr), L"");
+  EXPECT_EQ(TakeCoTaskString(CoTaskCopy(L"retry")), L"retry");
+}
+
+TEST(AppIcon, PathIsTheFileBesideTheExecutable) {
+  EXPECT_EQ(AppIconPath(L"C:\\Games\\Quarvelin"), L"C:\\Games\\Quarvelin\\app_icon.png");
+}
+
+TEST(AppIcon, AMissingFileStillGivesAnImageThatCarriesTheFailure) {
+  ULONG_PTR token = 0;
+  Gdiplus::GdiplusStartupInput input;
+  ASSERT_EQ(Gdiplus::GdiplusStartup(&token, &input, nullptr), Gdiplus::Ok);
+  {
+    auto image = LoadAppIconImage(L"Z:\\no\\such\\folder\\app_icon.png");
+    ASSERT_NE(image, nullptr);
+    EXPECT_NE(image->GetLastStatus(), Gdiplus::Ok);
+  }
+  Gdiplus::GdiplusShutdown(token);
+}
+
+class Layout : public ShellFixture {};
+
+TEST_F(Layout, ResizeBeforeTheControllerChangesNothingNotEvenTheOverlay) {
+  SetWindowPos(ShellWindow, nullptr, 0, 0, 500, 400, SWP_NOZORDER | SWP_NOACTIVATE);
+  ResizeToClientArea();
+  const RECT overlay = OverlayRectInParent();
+  EXPECT_EQ(overlay.right - overlay.left, 1024);
+  EXPECT_EQ(overlay.bottom - overlay.top, 720);
+}
+
+TEST_F(Layout, SizeMessageFitsWebViewAndOverlayAndKeepsTheOverlaysVisibility) {
+  KeepFakeWebView();
+  ShowWindow(OverlayWindow, SW_SHOWNA);
+  SetWindowPos(ShellWindow, nullptr, 0, 0, 600, 450, SWP_NOZORDER | SWP_NOACTIVATE);  // sends WM_SIZE
+  const RECT client = ShellClient();
+  ASSERT_FALSE(controller_->Bounds.empty());
+  const RECT bounds = controller_->Bounds.back();
+  EXPECT_EQ(bounds.left, 0);
+  EXPECT_EQ(bounds.top, 0);
+  EXPECT_EQ(bounds.right, client.right);
+  EXPECT_EQ(bounds.bottom, client.bottom);
+  const RECT overlay = OverlayRectInParent();
+  EXPECT_EQ(overlay.right, client.right);
+  EXPECT_EQ(overlay.bottom, client.bottom);
+  EXPECT_TRUE(OverlayVisible());
+}
+
+TEST_F(Layout, MinimiseEmptiesTheBoundsAndRestoreRefits) {
+  KeepFakeWebView();
+  ShowWindow(ShellWindow, SW_SHOWNOACTIVATE);
+  ShowWindow(ShellWindow, SW_MINIMIZE);
+  ASSERT_FALSE(controller_->Bounds.empty());
+  EXPECT_EQ(controller_->Bounds.back().right, 0);
+  EXPECT_EQ(controller_->Bounds.back().bottom, 0);
+  ShowWindow(ShellWindow, SW_RESTORE);
+  EXPECT_EQ(controller_->Bounds.back().right, ShellClient().right);
+  EXPECT_GT(ShellClient().right, 0);
+}
+
+TEST_F(Layout, FailureNoticeFollowsTheWindowSize) {
+  ShowStartupFailureNotice(ShellWindow, L"Quarvelin could not start");
+  SetWindowPos(ShellWindow, nullptr, 0, 0, 700, 500, SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT notice{};
+  GetWindowRect(FindStartupFailureNotice(ShellWindow), &notice);
+  MapWindowPoints(nullptr, ShellWindow, reinterpret_cast<POINT*>(&notice), 2);
+  const RECT expected = StartupFailureNoticeRect(ShellClient().right, ShellClient().bottom);
+  EXPECT_EQ(notice.left, expected.left);
+  EXPECT_EQ(notice.top, expected.top);
+  EXPECT_EQ(notice.right, expected.right);
+}
+
+}  // namespace
+}  // namespace quarvelin::testing

@@ -1,0 +1,154 @@
+#include "host/webview_bring_up.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/startup_failure_notice.h"
+#include "config/app_constants.h"
+#include "host/handler_object.h"
+#include "pages/page_builders.h"
+#include "tests/shell/shell_fixture.h"
+
+namespace quarvelin::testing {
+namespace {
+
+std::string ClientBounds() {
+  RECT client{};
+  GetClientRect(ShellWindow, &client);
+  return "Controller::put_Bounds 0,0," + std::to_string(client.right) + "," + std::to_string(client.bottom);
+}
+
+std::wstring NoticeText() {
+  HWND notice = FindStartupFailureNotice(ShellWindow);
+  if (notice == nullptr) return {};
+  wchar_t text[512] = {};
+  GetWindowTextW(notice, text, 512);
+  return text;
+}
+
+class BringUp : public ShellFixture {
+ protected:
+  // Runs both completions as the runtime would deliver them.
+  void BringUpWith(bool offerController2, bool offerSettings3) {
+    webView_ = MakeFake<FakeWebView>(&log_, offerSettings3);
+    controller_ = MakeFake<FakeController>(&log_, webView_.Get(), offerController2);
+    auto environment = MakeFake<FakeEnvironment>(&log_);
+    EXPECT_EQ(OnEnvironmentCreated(S_OK, environment.Get()), S_OK);
+    ASSERT_TRUE(environment->Handler);
+    EXPECT_EQ(environment->Parent, ShellWindow);
+    EXPECT_EQ(environment->Handler->Invoke(S_OK, controller_.Get()), S_OK);
+  }
+};
+
+TEST_F(BringUp, CallsTheWebViewInTheDocumentedOrder) {
+  BringUpWith(true, true);
+  const std::string filter = "WebView::AddWebResourceRequestedFilter " + Narrow(std::wstring(HomeUrlFilter)) + " 0";
+  EXPECT_EQ(log_, (CallLog{"Environment::CreateCoreWebView2Controller", "Controller::get_CoreWebView2",
+                           "Controller::QueryInterface Controller2",
+                           "Controller2::put_DefaultBackgroundColor 255,16,16,20", "WebView::get_Settings",
+                           "Settings::put_AreDevToolsEnabled 0", "Settings::put_AreDefaultContextMenusEnabled 0",
+                           "Settings::QueryInterface Settings3",
+                           "Settings3::put_AreBrowserAcceleratorKeysEnabled 0", filter,
+                           "WebView::add_WebResourceRequested", "WebView::add_NavigationStarting",
+                           "WebView::add_NavigationCompleted", "WebView::add_WebMessageReceived", ClientBounds(),
+                           "WebView::NavigateToString"}));
+  ASSERT_EQ(webView_->Strings.size(), 1u);
+  EXPECT_EQ(webView_->Strings[0].Html, BuildLoaderPageHtml());
+  EXPECT_EQ(WebViewController.Get(), controller_.Get());
+  EXPECT_EQ(WebView.Get(), webView_.Get());
+}
+
+TEST_F(BringUp, SkipsWhatTheRuntimeDoesNotOffer) {
+  BringUpWith(false, false);
+  for (const std::string& call : log_) {
+    EXPECT_EQ(call.find("put_DefaultBackgroundColor"), std::string::npos);
+    EXPECT_EQ(call.find("put_AreBrowserAcceleratorKeysEnabled"), std::string::npos);
+  }
+  EXPECT_EQ(log_.back(), "WebView::NavigateToString");
+}
+
+TEST_F(BringUp, HandsEveryHandlerOverWithOnlyTheRuntimesReference) {
+  BringUpWith(true, true);
+  ASSERT_EQ(webView_->Handlers.size(), 4u);
+  for (IUnknown* handler : webView_->Handlers) {
+    handler->AddRef();
+    EXPECT_EQ(handler->Release(), 1u) << "the creator must drop its own reference";
+  }
+}
+
+TEST_F(BringUp, FitsTheHiddenOverlayToTheClientAreaWithoutShowingIt) {
+  SetWindowPos(ShellWindow, nullptr, 0, 0, 640, 480, SWP_NOZORDER | SWP_NOACTIVATE);
+  BringUpWith(true, true);
+  const RECT overlay = OverlayRectInParent();
+  EXPECT_EQ(overlay.right, ShellClient().right);
+  EXPECT_EQ(overlay.bottom, ShellClient().bottom);
+  EXPECT_FALSE(OverlayVisible());
+}
+
+TEST_F(BringUp, RegisteredHandlersDriveTheStateMachine) {
+  BringUpWith(true, true);
+  // Slot order of registration: resource, starting, completed, message.
+  auto* message = static_cast<ICoreWebView2WebMessageReceivedEventHandler*>(webView_->Handlers[3]);
+  auto args = MakeFake<FakeWebMessageArgs>(std::wstring(L"startGame"));
+  EXPECT_EQ(message->Invoke(webView_.Get(), args.Get()), S_OK);
+  EXPECT_TRUE(OverlayVisible());
+  EXPECT_EQ(webView_->Navigations.size(), 1u);
+}
+
+struct FailureCase {
+  const char* Name;
+  HRESULT Code;
+  bool NullObject;
+  const wchar_t* Words;
+  const wchar_t* CodeText;
+};
+
+class CreationFailure : public BringUp, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(CreationFailure, EnvironmentFailureIsShownInTheWindow) {
+  auto environment = MakeFake<FakeEnvironment>(&log_);
+  EXPECT_EQ(OnEnvironmentCreated(GetParam().Code, GetParam().NullObject ? nullptr : environment.Get()), S_OK);
+  const std::wstring text = NoticeText();
+  EXPECT_NE(text.find(GetParam().Words), std::wstring::npos) << Narrow(text);
+  EXPECT_NE(text.find(GetParam().CodeText), std::wstring::npos) << Narrow(text);
+  EXPECT_TRUE(IsWindowVisible(FindStartupFailureNotice(ShellWindow)) || !IsWindowVisible(ShellWindow));
+  EXPECT_FALSE(WebViewController);
+}
+
+TEST_P(CreationFailure, ControllerFailureIsShownInTheWindow) {
+  auto webView = MakeFake<FakeWebView>(&log_, true);
+  auto controller = MakeFake<FakeController>(&log_, webView.Get(), true);
+  EXPECT_EQ(OnControllerCreated(GetParam().Code, GetParam().NullObject ? nullptr : controller.Get()), S_OK);
+  const std::wstring text = NoticeText();
+  EXPECT_NE(text.find(GetParam().Words), std::wstring::npos) << Narrow(text);
+  EXPECT_NE(text.find(GetParam().CodeText), std::wstring::npos) << Narrow(text);
+  EXPECT_FALSE(WebViewController);
+  EXPECT_FALSE(WebView);
+  EXPECT_TRUE(log_.empty()) << "nothing is called on a failed controller";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, CreationFailure,
+    ::testing::Values(
+        FailureCase{"not_found", static_cast<HRESULT>(0x80070002), true, L"no web view runtime found", L"0x80070002"},
+        FailureCase{"failed", E_FAIL, true, L"the web view runtime failed to start", L"0x80004005"},
+        FailureCase{"failed_with_an_object", E_FAIL, false, L"failed to start", L"0x80004005"},
+        FailureCase{"success_without_an_object", S_OK, true, L"failed to start", L"0x80004003"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(BringUp, RefusedControllerCreationIsShownInTheWindow) {
+  auto environment = MakeFake<FakeEnvironment>(&log_, E_ACCESSDENIED);
+  EXPECT_EQ(OnEnvironmentCreated(S_OK, environment.Get()), S_OK);
+  EXPECT_NE(NoticeText().find(L"0x80070005"), std::wstring::npos);
+}
+
+TEST_F(BringUp, ControllerWithoutAWebViewIsAFailureNotAHalfBringUp) {
+  auto controller = MakeFake<FakeController>(&log_, nullptr, true);
+  EXPECT_EQ(OnControllerCreated(S_OK, controller.Get()), S_OK);
+  EXPECT_FALSE(WebViewController);
+  EXPECT_NE(NoticeText().find(L"failed to start"), std::wstring::npos);
+}
+
+}  // namespace
+}  // namespace quarvelin::testing
