@@ -6,14 +6,17 @@
 
 namespace quarvelin {
 
-CompletedHandlerRelay* CompletedHandlerRelay::Create(
+Microsoft::WRL::ComPtr<CompletedHandlerRelay> CompletedHandlerRelay::Create(
     const LoaderSettings& settings,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* callerHandler) noexcept {
+  Microsoft::WRL::ComPtr<CompletedHandlerRelay> relay;
   try {
-    return new CompletedHandlerRelay(settings, callerHandler);
+    // Adopts the count of 1 the object starts with. (ComPtr::Attach would do,
+    // but one toolchain's Attach adds a reference of its own.)
+    *relay.GetAddressOf() = new CompletedHandlerRelay(settings, callerHandler);
   } catch (const std::bad_alloc&) {
-    return nullptr;
   }
+  return relay;
 }
 
 CompletedHandlerRelay::CompletedHandlerRelay(const LoaderSettings& settings,

@@ -17,10 +17,10 @@ namespace quarvelin {
 
 class CompletedHandlerRelay final : public ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler {
  public:
-  // A new relay with one reference, owned by the caller; null when memory is
-  // exhausted. Keeps its own copy of |settings| (and so a counted reference to
-  // the options object) and a reference to |callerHandler|.
-  static CompletedHandlerRelay* Create(
+  // A new relay whose first reference the returned pointer owns; null when
+  // memory is exhausted. Keeps its own copy of |settings| (and so a counted
+  // reference to the options object) and a reference to |callerHandler|.
+  static Microsoft::WRL::ComPtr<CompletedHandlerRelay> Create(
       const LoaderSettings& settings,
       ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* callerHandler) noexcept;
 

@@ -16,8 +16,7 @@ HRESULT CreateWebViewEnvironment(const wchar_t* browserExecutableFolder, const w
   if (completedHandler == nullptr) return E_POINTER;
   try {
     const LoaderSettings settings = ResolveLoaderSettings(browserExecutableFolder, userDataFolder, environmentOptions);
-    Microsoft::WRL::ComPtr<CompletedHandlerRelay> relay;
-    relay.Attach(CompletedHandlerRelay::Create(settings, completedHandler));
+    const Microsoft::WRL::ComPtr<CompletedHandlerRelay> relay = CompletedHandlerRelay::Create(settings, completedHandler);
     // Without a relay there would be nobody to complete the caller's handler.
     if (!relay) return E_OUTOFMEMORY;
     HRESULT result = AttemptEnvironmentCreation(settings, relay.Get());

@@ -101,9 +101,9 @@ void CALLBACK CompleteOnTimer(HWND, UINT, UINT_PTR timer, DWORD) {
     ComPtr<IUnknown> result;
     if (SUCCEEDED(completion.ErrorCode)) {
       if (FAKE_CLIENT_OFFERS_ENVIRONMENT) {
-        result.Attach(static_cast<ICoreWebView2Environment*>(new FakeEnvironment));
+        *result.GetAddressOf() = static_cast<ICoreWebView2Environment*>(new FakeEnvironment);
       } else {
-        result.Attach(new FakeOtherObject);
+        *result.GetAddressOf() = new FakeOtherObject;
       }
     }
     // The runtime hands over its object typed as the environment, whatever it is.
