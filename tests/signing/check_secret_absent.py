@@ -43,7 +43,7 @@ if os.path.isfile(doctor) and scrambled not in open(doctor, "rb").read():
     failures.append("quarvelin-doctor.exe does not carry the scrambled secret; the scan proves nothing")
 
 source = open(generated, encoding="ascii").read()
-numbers = bytes(int(token, 16) for token in re.findall(r"0x([0-9a-fA-F]{1,2})\b", source))
+numbers = bytes(int(token, 16) for token in re.findall(r"0x([0-9a-fA-F]{1,2})\b", source[source.index("{"):source.rindex("}")]))
 if numbers != scrambled:
     failures.append(f"{generated} does not hold exactly the 64 scrambled bytes")
 lowered = source.lower()

@@ -53,7 +53,7 @@ try:
     expect("custom secret with surrounding whitespace", configure(custom), True,
            f"Quarvelin signing secret: from {custom}")
     generated = open(os.path.join(build, "generated", "signing", "scrambled_signing_secret.cpp")).read()
-    numbers = bytes(int(t, 16) for t in re.findall(r"0x([0-9a-fA-F]{1,2})\b", generated))
+    numbers = bytes(int(t, 16) for t in re.findall(r"0x([0-9a-fA-F]{1,2})\b", generated[generated.index("{"):generated.rindex("}")]))
     if numbers != bytes(b ^ 0x5A for b in CUSTOM):
         failures.append("the generated source does not hold the custom secret XOR 0x5A")
     cache = open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8", errors="replace").read()
