@@ -2,6 +2,7 @@
 // current-package functions (Wine has no package graph).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
