@@ -1,8 +1,209 @@
+// quarvelin-doctor runtime [--create]: the support view of "the game won't
+// start". It settles the loader settings exactly as the shell does (no
+// folders, no options), shows them, shows which runtime the loader would use
+// or why it found none, and the loader's own diagnostic lines. With --create it
+// also creates the environment and waits for the completion.
+#include <windows.h>
+#include <objbase.h>
+#include <wrl/client.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/webview_interfaces.h"
+#include "loader/attempt_environment_creation.h"
+#include "loader/create_webview_environment.h"
+#include "loader/debug_output.h"
+#include "loader/format_hresult_hex.h"
+#include "loader/loader_settings.h"
 #include "tools/doctor/doctor_commands.h"
 
 namespace quarvelin::doctor {
 
-// Placeholder until this command lands.
-int RunRuntimeCommand(std::span<const std::wstring_view>) { return UsageError("'runtime' is not available in this build"); }
+namespace {
+
+using Microsoft::WRL::ComPtr;
+
+constexpr auto CompletionTimeout = std::chrono::seconds(30);
+
+std::string WideToUtf8(std::wstring_view text) {
+  if (text.empty()) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                       nullptr);
+  std::string utf8(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0) {
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr, nullptr);
+  }
+  return utf8;
+}
+
+void WriteField(std::string_view name, std::string_view value) {
+  std::string line(name);
+  line += ": ";
+  line += value;
+  line += "\n";
+  WriteOut(line);
+}
+
+// Absent and empty folders mean different things to the loader.
+std::string FolderText(const std::optional<std::wstring>& folder) {
+  if (!folder) return "(absent)";
+  if (folder->empty()) return "(empty)";
+  return WideToUtf8(*folder);
+}
+
+std::string BoolText(bool value) { return value ? "true" : "false"; }
+
+std::string HresultText(HRESULT hr) { return "0x" + WideToUtf8(FormatHresultHex(hr)); }
+
+// The mask, then the channels it allows by name. The mask counts only once
+// some source has set it.
+std::string ReleaseChannelsText(std::uint32_t mask, bool set) {
+  if (!set) return std::to_string(mask) + " (not set: every channel)";
+  constexpr const char* Names[] = {"stable", "beta", "dev", "canary", "internal"};
+  std::string text = std::to_string(mask) + " (";
+  bool first = true;
+  for (std::uint32_t bit = 0; bit < 5; ++bit) {
+    if ((mask & (1u << bit)) == 0) continue;
+    if (!first) text += ", ";
+    text += Names[bit];
+    first = false;
+  }
+  text += first ? "none)" : ")";
+  return text;
+}
+
+void WriteSettings(const LoaderSettings& settings) {
+  WriteField("BrowserExecutableFolder", FolderText(settings.BrowserExecutableFolder));
+  WriteField("UserDataFolder", FolderText(settings.UserDataFolder));
+  WriteField("EnvironmentOptions", settings.EnvironmentOptions ? "(given)" : "(none)");
+  WriteField("ChannelSearchKind", std::to_string(settings.ChannelSearchKind));
+  WriteField("UseEdgeView", BoolText(settings.UseEdgeView));
+  WriteField("ReleaseChannelsSet", BoolText(settings.ReleaseChannelsSet));
+  WriteField("ChannelSearchKindSet", BoolText(settings.ChannelSearchKindSet));
+  WriteField("ReleaseChannels", ReleaseChannelsText(settings.ReleaseChannels, settings.ReleaseChannelsSet));
+}
+
+// Receives the environment's completion on this thread's message loop.
+class CompletionWaiter final : public ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler {
+ public:
+  static ComPtr<CompletionWaiter> Create() {
+    ComPtr<CompletionWaiter> waiter;
+    *waiter.GetAddressOf() = new CompletionWaiter;  // adopts the first reference
+    return waiter;
+  }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (IsEqualIID(riid, __uuidof(IUnknown)) ||
+        IsEqualIID(riid, __uuidof(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler))) {
+      *object = static_cast<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++count_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG remaining = --count_;
+    if (remaining == 0) delete this;
+    return remaining;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, ICoreWebView2Environment* result) override {
+    if (!completed_) {
+      completed_ = true;
+      errorCode_ = errorCode;
+      environmentArrived_ = result != nullptr;
+    }
+    return S_OK;
+  }
+
+  bool Completed() const { return completed_; }
+  HRESULT ErrorCode() const { return errorCode_; }
+  bool EnvironmentArrived() const { return environmentArrived_; }
+
+ private:
+  CompletionWaiter() = default;
+  ~CompletionWaiter() = default;
+
+  std::atomic<ULONG> count_{1};
+  bool completed_ = false;
+  HRESULT errorCode_ = S_OK;
+  bool environmentArrived_ = false;
+};
+
+// Runs this thread's message loop until the completion arrives or time is up.
+bool WaitForCompletion(const CompletionWaiter& waiter) {
+  const auto deadline = std::chrono::steady_clock::now() + CompletionTimeout;
+  while (!waiter.Completed()) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left), QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+  return true;
+}
+
+// Creates the environment as the shell would; true when one arrived.
+bool CreateAndWait() {
+  // The runtime expects a single-threaded apartment on the calling thread.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  const ComPtr<CompletionWaiter> waiter = CompletionWaiter::Create();
+  const HRESULT started = CreateWebViewEnvironment(nullptr, nullptr, nullptr, waiter.Get());
+  WriteField("Create", HresultText(started));
+  bool created = false;
+  if (SUCCEEDED(started)) {
+    if (WaitForCompletion(*waiter.Get())) {
+      WriteField("Completion", HresultText(waiter->ErrorCode()));
+      WriteField("Environment", waiter->EnvironmentArrived() ? "yes" : "no");
+      created = SUCCEEDED(waiter->ErrorCode()) && waiter->EnvironmentArrived();
+    } else {
+      WriteField("Completion", "(none within 30 seconds)");
+    }
+  }
+  if (SUCCEEDED(com)) CoUninitialize();
+  return created;
+}
+
+}  // namespace
+
+int RunRuntimeCommand(std::span<const std::wstring_view> args) {
+  bool create = false;
+  for (const std::wstring_view arg : args) {
+    if (arg == L"--create" && !create) {
+      create = true;
+    } else {
+      return UsageError("runtime: unknown argument '" + WideToUtf8(arg) + "'");
+    }
+  }
+
+  const ScopedDebugOutputCapture capture;
+  const LoaderSettings settings = ResolveLoaderSettings(nullptr, nullptr, nullptr);
+  WriteSettings(settings);
+
+  const RuntimeLocation location = LocateRuntime(settings);
+  if (location.Result == S_OK) {
+    WriteField("ClientDll", WideToUtf8(location.ClientPath));
+    WriteField("RuntimeKind", std::to_string(location.RuntimeKind));
+  } else {
+    WriteField("Result", HresultText(location.Result));
+  }
+
+  bool created = true;
+  if (create) created = CreateAndWait();
+
+  for (const std::wstring& line : capture.Lines()) WriteOut(WideToUtf8(line));
+  return location.Result == S_OK && created ? 0 : 1;
+}
 
 }  // namespace quarvelin::doctor
