@@ -84,6 +84,10 @@ TEST_F(LoaderEntry, AClientLibraryThatDoesNotLoadGivesTwoLinesAndTwoEvents) {
   const std::wstring expectedLine = L"WebView2: CoreWebView2Environment failed when trying to LoadLibrary: hr=0x" +
                                     FormatHresultHex(hr) + L" path=" + path + L"\n";
   EXPECT_EQ(LinesContaining(output_, L"LoadLibrary"), (std::vector<std::wstring>{expectedLine, expectedLine}));
+  // Text, hex, " path=", path and line feed, each written wide on its own.
+  ASSERT_EQ(output_.Pieces().size(), 10u);
+  for (const DebugOutputPiece& piece : output_.Pieces()) EXPECT_TRUE(piece.Wide);
+  EXPECT_EQ(output_.Pieces()[3].Text, path);
   ASSERT_EQ(tracing_.Writes.size(), 2u);
   for (const testing::RecordedWrite& write : tracing_.Writes) {
     EXPECT_EQ(write.Data[3].Bytes, std::vector<std::uint8_t>{1}) << "ClientDllFound";
