@@ -10,9 +10,8 @@
 
 namespace quarvelin {
 
-// The client tag the shell sends and signs.
+// The client tag the shell signs (its UTF-16 twin is the header value).
 inline constexpr std::string_view ClientTag = "desktop-app";
-inline constexpr std::wstring_view ClientTagWide = L"desktop-app";
 
 // The clock counts 100-nanosecond ticks; FILETIME counts them from 1601.
 inline constexpr std::int64_t TicksPerSecond = 10'000'000;

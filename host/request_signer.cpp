@@ -29,7 +29,7 @@ void ReportUnsignedRequest(const char* reason) noexcept {
 
 SignedHeaderValues MakeSignedHeaderValues(std::int64_t timestamp) {
   const std::string signature = ComputeSignature(ClientTag, timestamp);
-  return SignedHeaderValues{std::wstring(ClientTagWide), FormatTimestampWide(timestamp), Utf8ToWide(signature)};
+  return SignedHeaderValues{FormatTimestampWide(timestamp), Utf8ToWide(signature)};
 }
 
 std::int64_t ReadUnixClockTicks() noexcept {
@@ -61,7 +61,7 @@ HRESULT SignWebResourceRequestAt(ICoreWebView2WebResourceRequestedEventArgs* arg
   }
 
   // A header the web view refuses does not stop the others.
-  headers->SetHeader(ClientHeaderName, values.Client.c_str());
+  headers->SetHeader(ClientHeaderName, ClientTagWide);
   headers->SetHeader(TimestampHeaderName, values.Timestamp.c_str());
   headers->SetHeader(SignatureHeaderName, values.Signature.c_str());
   return S_OK;

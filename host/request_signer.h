@@ -14,11 +14,13 @@ namespace quarvelin {
 inline constexpr wchar_t ClientHeaderName[] = L"X-Quarvelin-Client";
 inline constexpr wchar_t TimestampHeaderName[] = L"X-Quarvelin-Timestamp";
 inline constexpr wchar_t SignatureHeaderName[] = L"X-Quarvelin-Signature";
+// The client tag as the "X-Quarvelin-Client" value; the same characters as the
+// 8-bit ClientTag that is signed.
+inline constexpr wchar_t ClientTagWide[] = L"desktop-app";
 
-// The three header values for one second, as UTF-16 text. Throws
-// std::runtime_error when signing fails.
+// The header values for one second, as UTF-16 text (the client value is the
+// constant ClientTagWide). Throws std::runtime_error when signing fails.
 struct SignedHeaderValues {
-  std::wstring Client;
   std::wstring Timestamp;
   std::wstring Signature;
 };
