@@ -25,7 +25,8 @@
 
 namespace quarvelin {
 
-// Writes "Quarvelin: <what> failed: <reason>\n" to the debugger output.
+// Writes "Quarvelin: handler <what> let an exception escape[: <reason>]\n" to
+// the debugger output. Call only from inside a catch block.
 inline void ReportEscapedException(const char* what) noexcept {
   try {
     std::string line = "Quarvelin: handler ";

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -41,7 +42,7 @@ std::string Narrow(const wchar_t* text) {
 }
 std::string Hex(const void* pointer) {
   char text[32];
-  wsprintfA(text, "%p", pointer);
+  std::snprintf(text, sizeof text, "%p", pointer);
   return text;
 }
 
