@@ -1,0 +1,102 @@
+"""Soak: 2,000 cycles of "startGame", failed load, error page, "retry",
+successful load, through the stand-in runtime. The shell's handle count,
+GDI objects (where the platform reports them) and private bytes must stay
+flat, and the stand-in's reference ledger must balance at exit."""
+
+import sys
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import shell_harness as h  # noqa: E402
+
+CYCLES = 2000
+EARLY = 200
+HANDLE_TOLERANCE = 16          # handles
+GDI_TOLERANCE = 16             # objects
+PRIVATE_TOLERANCE = 4 << 20    # bytes
+
+
+def main():
+    home = h.home_url()
+    scenario = {
+        "delays_ms": {"completion": 1, "navigation": 1},
+        "messages": [
+            {"when": "page_string", "page": "loader", "post": "startGame", "delay_ms": 1, "times": 1},
+            {"when": "page_string", "page": "error", "post": "retry", "delay_ms": 1, "times": -1},
+            # The game's page asks to start again once it has loaded.
+            {"when": "navigation_completed", "uri_prefix": home, "success": True, "post": "startGame",
+             "delay_ms": 1, "times": CYCLES - 1},
+        ],
+        "navigations": [{"uri_prefix": home, "outcomes": ["fail", "succeed"], "repeat": "cycle", "delay_ms": 2}],
+    }
+    failures = []
+    samples = {}
+    with h.ShellRun("soak", scenario) as run:
+        counted = {"success": 0, "failure": 0, "error_pages": 0, "index": 0}
+
+        def count(lines):
+            for entry in lines[counted["index"]:]:
+                args = entry.get("args", {})
+                if entry.get("name") == "NavigationCompleted" and args.get("uri", "").startswith(home):
+                    counted["success" if args.get("is_success") else "failure"] += 1
+                elif entry.get("name") == "ICoreWebView2::NavigateToString" and args.get("page") == "error":
+                    counted["error_pages"] += 1
+            counted["index"] = len(lines)
+            return counted["success"]
+
+        def sample(label):
+            info = run.probe("info")[-1]["process"]
+            samples[label] = {"handles": info["system_handle_count"] if info["handle_count"] <= 0
+                              else info["handle_count"], "gdi": info["gdi_objects"],
+                              "private_bytes": run.private_bytes(), "cycles": counted["success"]}
+            print(f"{label}: {samples[label]}", flush=True)
+
+        started = time.monotonic()
+        run.wait_for(lambda j: count(j) >= EARLY, 600, f"{EARLY} cycles")
+        sample("early")
+        last_report = time.monotonic()
+        deadline = time.monotonic() + 1200
+        while count(run.journal()) < CYCLES:
+            if run.process.poll() is not None:
+                raise AssertionError(f"the shell exited with {run.process.returncode} during the soak")
+            if time.monotonic() > deadline:
+                raise AssertionError(f"only {counted['success']} cycles within the time allowed")
+            if time.monotonic() - last_report > 20:
+                print(f"  {counted['success']} cycles", flush=True)
+                last_report = time.monotonic()
+            time.sleep(0.5)
+        elapsed = time.monotonic() - started
+        time.sleep(1.0)  # the last cycle's page load settles
+        count(run.journal())
+        sample("late")
+        print(f"{counted['success']} cycles in {elapsed:.1f} s ({elapsed / counted['success'] * 1000:.1f} ms each); "
+              f"{counted['failure']} failed loads, {counted['error_pages']} error pages", flush=True)
+        if counted["success"] != CYCLES or counted["failure"] != CYCLES or counted["error_pages"] != CYCLES:
+            failures.append(f"expected {CYCLES} of each: {counted}")
+
+        early, late = samples["early"], samples["late"]
+        if late["handles"] - early["handles"] > HANDLE_TOLERANCE:
+            failures.append(f"handle count grew: {early['handles']} -> {late['handles']}")
+        if early["gdi"] > 0 and late["gdi"] - early["gdi"] > GDI_TOLERANCE:
+            failures.append(f"GDI objects grew: {early['gdi']} -> {late['gdi']}")
+        if early["gdi"] == 0:
+            print("GDI objects: not reported by this platform (GetGuiResources gives 0 under Wine)")
+        if late["private_bytes"] - early["private_bytes"] > PRIVATE_TOLERANCE:
+            failures.append(f"private bytes grew: {early['private_bytes']} -> {late['private_bytes']}")
+
+        exit_code = run.close_and_wait(timeout=60)
+        if exit_code != 0:
+            failures.append(f"exit code {exit_code}")
+        ledger = run.wait_for(lambda j: [e for e in j if e.get("kind") == "ledger"], 20, "the ledger")[-1]
+        print(f"ledger: balanced={ledger.get('balanced')} outstanding_object_refs={ledger.get('outstanding_object_refs')}")
+        if not ledger.get("balanced"):
+            failures.append(f"the reference ledger does not balance: {ledger}")
+
+    for failure in failures:
+        print("FAIL:", failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
