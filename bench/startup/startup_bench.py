@@ -1,0 +1,98 @@
+"""Start-up figures of Quarvelin.exe under Wine with the stand-in runtime:
+time from process start to the start-up page's NavigateToString (seen in the
+stand-in's journal), next to a minimal Win32 window program started the same
+way in the same run; the size of Quarvelin.exe; its private bytes once the
+start-up page shows. Prints figures; asserts only that each run worked."""
+
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "e2e"))
+import shell_harness as h  # noqa: E402
+
+ROUNDS = int(os.environ.get("QUARVELIN_BENCH_ROUNDS", "5"))
+POLL = 0.002
+
+
+def time_minimal(program, folder):
+    marker = folder / "minimal.marker"
+    if marker.exists():
+        marker.unlink()
+    started = time.monotonic()
+    process = subprocess.Popen([h.wine_run(), str(program), h.windows_path(marker)], stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    while not marker.exists():
+        if time.monotonic() - started > 60:
+            process.kill()
+            raise AssertionError("the minimal window program did not show its window")
+        time.sleep(POLL)
+    elapsed = time.monotonic() - started
+    process.wait(timeout=30)
+    return elapsed
+
+
+def time_quarvelin(round_number):
+    run = h.ShellRun(f"bench_startup_{round_number}", {})
+    run.start()
+    try:
+        while True:
+            if [e for e in run.calls("ICoreWebView2::NavigateToString") if e["args"].get("page") == "loader"]:
+                break
+            if time.monotonic() - run.started > 60 or run.process.poll() is not None:
+                raise AssertionError("the start-up page was not shown")
+            time.sleep(POLL)
+        elapsed = time.monotonic() - run.started
+        private = run.private_bytes()
+        info = run.info()["process"]
+        return elapsed, private, info
+    finally:
+        run.stop()
+
+
+def main():
+    build = h.build_dir()
+    exe = build / "bin" / "Quarvelin.exe"
+    minimal = build / "bench" / "bin" / "minimal_window.exe"
+    folder = Path(tempfile.mkdtemp(prefix="quarvelin-bench-"))
+    # Warm the prefix and the wineserver so neither side pays for it.
+    time_minimal(minimal, folder)
+    quarvelin, baseline, privates, probe_private = [], [], [], []
+    for round_number in range(ROUNDS):
+        baseline.append(time_minimal(minimal, folder))
+        elapsed, private, info = time_quarvelin(round_number)
+        quarvelin.append(elapsed)
+        privates.append(private)
+        probe_private.append(info.get("private_bytes", -1))
+    shutil.rmtree(folder, ignore_errors=True)
+
+    size = exe.stat().st_size
+    stripped = None
+    strip = shutil.which("x86_64-w64-mingw32-strip")
+    if strip:
+        with tempfile.TemporaryDirectory() as scratch:
+            copy = Path(scratch) / "Quarvelin.exe"
+            shutil.copy(exe, copy)
+            subprocess.run([strip, str(copy)], check=True)
+            stripped = copy.stat().st_size
+
+    q, m = statistics.median(quarvelin), statistics.median(baseline)
+    print(f"start-up, process start to the start-up page's NavigateToString (median of {ROUNDS}): {q * 1000:.0f} ms")
+    print(f"start-up, minimal Win32 window program to its first shown window (median of {ROUNDS}): {m * 1000:.0f} ms")
+    print(f"ratio Quarvelin / minimal: {q / m:.2f}")
+    print(f"  runs, Quarvelin ms: {[round(x * 1000) for x in quarvelin]}")
+    print(f"  runs, minimal ms:   {[round(x * 1000) for x in baseline]}")
+    print(f"Quarvelin.exe size: {size} bytes" + (f" ({stripped} bytes without debug information)" if stripped else ""))
+    print(f"private bytes once the start-up page shows (median): {statistics.median(privates) / 1048576:.1f} MiB "
+          f"(private resident pages of the Wine process; the in-Wine PrivateUsage query reads "
+          f"{statistics.median(probe_private)})")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
