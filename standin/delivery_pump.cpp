@@ -1,0 +1,102 @@
+#include "standin/delivery_pump.h"
+
+#include <cmath>
+
+#include "standin/journal.h"
+
+namespace quarvelin::standin {
+
+namespace {
+
+constexpr wchar_t PumpClassName[] = L"QuarvelinStandInDeliveries";
+constexpr UINT DeliverMessage = WM_APP + 1;
+constexpr UINT_PTR DeliverTimer = 1;
+
+}  // namespace
+
+DeliveryPump::~DeliveryPump() {
+  // At process end the window goes with the thread; only a pump torn down on
+  // its own thread destroys it.
+  if (window_ != nullptr && GetCurrentThreadId() == thread_id_) DestroyWindow(window_);
+}
+
+bool DeliveryPump::Start(HINSTANCE module) {
+  if (window_ != nullptr) return true;
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof window_class;
+  window_class.lpfnWndProc = &DeliveryPump::WindowProc;
+  window_class.hInstance = module;
+  window_class.lpszClassName = PumpClassName;
+  RegisterClassExW(&window_class);  // fails harmlessly when already registered
+  window_ = CreateWindowExW(0, PumpClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
+  if (window_ == nullptr) return false;
+  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  thread_id_ = GetCurrentThreadId();
+  return true;
+}
+
+void DeliveryPump::Schedule(double delay_ms, std::uint64_t tag, std::function<void()> run) {
+  queue_.Add(MillisecondsSinceLoad() + (delay_ms > 0 ? delay_ms : 0), tag, std::move(run));
+  Arrange();
+}
+
+std::size_t DeliveryPump::Cancel(const std::function<bool(const Delivery&)>& drop) {
+  const std::size_t removed = queue_.RemoveIf(drop);
+  Arrange();
+  return removed;
+}
+
+void DeliveryPump::Clear() {
+  queue_.Clear();
+  Arrange();
+}
+
+void DeliveryPump::Arrange() {
+  if (window_ == nullptr || delivering_ || message_posted_) return;
+  const auto next = queue_.NextDue();
+  if (!next) {
+    if (timer_set_) KillTimer(window_, DeliverTimer);
+    timer_set_ = false;
+    return;
+  }
+  const double wait = *next - MillisecondsSinceLoad();
+  if (wait <= 0) {
+    if (timer_set_) KillTimer(window_, DeliverTimer);
+    timer_set_ = false;
+    message_posted_ = PostMessageW(window_, DeliverMessage, 0, 0) != FALSE;
+    return;
+  }
+  // SetTimer replaces an earlier timer of the same id, so the earliest item wins.
+  SetTimer(window_, DeliverTimer, static_cast<UINT>(std::ceil(wait)), nullptr);
+  timer_set_ = true;
+}
+
+void DeliveryPump::DeliverOne() {
+  if (delivering_) return;  // a handler is pumping messages; its delivery finishes first
+  auto delivery = queue_.TakeDue(MillisecondsSinceLoad());
+  if (delivery) {
+    delivering_ = true;
+    delivery->run();
+    delivery.reset();  // the references the delivery held go before the next one
+    delivering_ = false;
+  }
+  Arrange();
+}
+
+LRESULT CALLBACK DeliveryPump::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* pump = reinterpret_cast<DeliveryPump*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (pump != nullptr && message == DeliverMessage) {
+    pump->message_posted_ = false;
+    pump->DeliverOne();
+    return 0;
+  }
+  if (pump != nullptr && message == WM_TIMER && wparam == DeliverTimer) {
+    KillTimer(window, DeliverTimer);
+    pump->timer_set_ = false;
+    pump->DeliverOne();
+    return 0;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+}  // namespace quarvelin::standin

@@ -1,0 +1,17 @@
+// The environment: makes controllers, later, as the scenario says.
+#pragma once
+
+#include "host/webview_interfaces.h"
+#include "standin/com_refs.h"
+
+namespace quarvelin::standin {
+
+class Environment final : public CountedObject<ICoreWebView2Environment> {
+ public:
+  const char* LedgerType() const override { return "Environment"; }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+      HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
+};
+
+}  // namespace quarvelin::standin

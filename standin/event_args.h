@@ -1,0 +1,90 @@
+// The argument objects the stand-in passes to event handlers, and the request
+// and header collection behind a WebResourceRequested event.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/webview_interfaces.h"
+#include "standin/com_refs.h"
+
+namespace quarvelin::standin {
+
+class NavigationStartingArgs final : public CountedObject<ICoreWebView2NavigationStartingEventArgs> {
+ public:
+  explicit NavigationStartingArgs(std::wstring uri) : uri_(std::move(uri)) {}
+  const char* LedgerType() const override { return "NavigationStartingEventArgs"; }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override;
+
+ private:
+  std::wstring uri_;
+};
+
+class NavigationCompletedArgs final : public CountedObject<ICoreWebView2NavigationCompletedEventArgs> {
+ public:
+  explicit NavigationCompletedArgs(bool success) : success_(success) {}
+  const char* LedgerType() const override { return "NavigationCompletedEventArgs"; }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override;
+
+ private:
+  bool success_;
+};
+
+class WebMessageArgs final : public CountedObject<ICoreWebView2WebMessageReceivedEventArgs> {
+ public:
+  WebMessageArgs(std::wstring message, bool as_json) : message_(std::move(message)), as_json_(as_json) {}
+  const char* LedgerType() const override { return "WebMessageReceivedEventArgs"; }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+  // A message posted as JSON is not a string: E_INVALIDARG and a null result,
+  // as the runtime answers.
+  HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* message) override;
+
+ private:
+  std::wstring message_;
+  bool as_json_;
+};
+
+using HeaderList = std::vector<std::pair<std::wstring, std::wstring>>;
+
+class HttpRequestHeaders final : public CountedObject<ICoreWebView2HttpRequestHeaders> {
+ public:
+  const char* LedgerType() const override { return "HttpRequestHeaders"; }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+  // Setting a header again replaces its value where it stands (names compare
+  // without regard to case, as HTTP does).
+  HRESULT STDMETHODCALLTYPE SetHeader(LPCWSTR name, LPCWSTR value) override;
+  const HeaderList& headers() const { return headers_; }
+
+ private:
+  HeaderList headers_;
+};
+
+class WebResourceRequest final : public CountedObject<ICoreWebView2WebResourceRequest> {
+ public:
+  explicit WebResourceRequest(std::wstring uri);
+  const char* LedgerType() const override { return "WebResourceRequest"; }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+  HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders** headers) override;
+  const std::wstring& uri() const { return uri_; }
+  const HeaderList& headers() const { return headers_->headers(); }
+
+ private:
+  std::wstring uri_;
+  InternalRef<HttpRequestHeaders> headers_;
+};
+
+class WebResourceRequestedArgs final : public CountedObject<ICoreWebView2WebResourceRequestedEventArgs> {
+ public:
+  explicit WebResourceRequestedArgs(InternalRef<WebResourceRequest> request) : request_(std::move(request)) {}
+  const char* LedgerType() const override { return "WebResourceRequestedEventArgs"; }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+  HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override;
+
+ private:
+  InternalRef<WebResourceRequest> request_;
+};
+
+}  // namespace quarvelin::standin

@@ -1,0 +1,74 @@
+// The reference ledger: every object the stand-in hands out and every handler
+// it holds, with the references others still have on them. Written to the
+// journal at process end, so a test can tell a leak from a clean shut-down.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quarvelin::standin {
+
+// Implemented by every object the stand-in hands out.
+class TrackedObject {
+ public:
+  virtual ~TrackedObject() = default;
+  virtual const char* LedgerType() const = 0;
+  // References held by anyone but the stand-in itself.
+  virtual long ExternalReferences() const = 0;
+  std::uint64_t ledger_id = 0;
+};
+
+struct LedgerObjectEntry {
+  std::string type;
+  std::uint64_t id = 0;
+  long refs = 0;  // held by others
+};
+
+struct LedgerHandlerEntry {
+  std::string type;
+  bool completion = false;     // a completion handler must be released once it has been called
+  long held_by_runtime = 0;    // references the stand-in holds now
+  long outstanding = 0;        // references others held, as the handler last reported its count
+};
+
+struct LedgerSnapshot {
+  std::vector<LedgerObjectEntry> objects;
+  std::vector<LedgerHandlerEntry> handlers;
+};
+
+// Balanced: no completion handler is still held, and of the objects handed out
+// at most one controller and one web view are still referenced by others, once
+// each (the two references the shell keeps for the whole process).
+bool IsBalanced(const LedgerSnapshot& snapshot);
+long OutstandingObjectReferences(const LedgerSnapshot& snapshot);
+// The members of the journal's "ledger" line: objects, handlers,
+// outstanding_object_refs, remaining (references by type, for objects others
+// still hold) and balanced.
+std::string LedgerMembersJson(const LedgerSnapshot& snapshot);
+
+class Ledger {
+ public:
+  void Add(TrackedObject* object);
+  void Remove(TrackedObject* object);
+
+  // A new handler reference taken by the stand-in; returns the entry's index.
+  std::size_t AddHandler(const char* type, bool completion, unsigned long reported_count);
+  void HandlerAddRef(std::size_t index, unsigned long reported_count);
+  void HandlerRelease(std::size_t index, unsigned long reported_count);
+
+  LedgerSnapshot Snapshot() const;
+  std::size_t LiveObjects() const;
+  long HeldHandlerReferences() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::set<TrackedObject*> objects_;
+  std::uint64_t next_id_ = 1;
+  std::vector<LedgerHandlerEntry> handlers_;
+};
+
+}  // namespace quarvelin::standin

@@ -1,0 +1,138 @@
+#include "standin/runtime.h"
+
+#include <string>
+#include <vector>
+
+#include "standin/com_refs.h"
+#include "standin/json.h"
+#include "standin/text.h"
+
+namespace quarvelin::standin {
+
+Ledger& RuntimeLedger() { return Runtime::Get().ledger(); }
+
+Runtime& Runtime::Get() {
+  static Runtime* runtime = new Runtime();  // never destroyed; see the header
+  return *runtime;
+}
+
+namespace {
+
+std::wstring EnvironmentVariable(const wchar_t* name) {
+  const DWORD needed = GetEnvironmentVariableW(name, nullptr, 0);
+  if (needed == 0) return {};
+  std::wstring value(needed, L'\0');
+  const DWORD length = GetEnvironmentVariableW(name, value.data(), needed);
+  value.resize(length < needed ? length : 0);
+  return value;
+}
+
+bool ReadWholeFile(const std::wstring& path, std::string& contents) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  contents.clear();
+  char buffer[16384];
+  DWORD read = 0;
+  bool ok = true;
+  while ((ok = ReadFile(file, buffer, sizeof buffer, &read, nullptr) != FALSE) && read > 0) {
+    contents.append(buffer, read);
+    if (contents.size() > (16u << 20)) {  // a scenario is small; refuse anything absurd
+      ok = false;
+      break;
+    }
+  }
+  CloseHandle(file);
+  return ok;
+}
+
+// A visible top-level window of the pump's thread, for exit_after_ms when no
+// controller was ever created (creation failed by scenario).
+BOOL CALLBACK CloseThreadWindow(HWND window, LPARAM) {
+  if (IsWindowVisible(window) && GetParent(window) == nullptr) PostMessageW(window, WM_CLOSE, 0, 0);
+  return TRUE;
+}
+
+}  // namespace
+
+void Runtime::Report(const std::string& text, const std::string& details_json) {
+  journal_.Note(text, details_json);
+  OutputDebugStringA(("Quarvelin stand-in: " + text + "\n").c_str());
+}
+
+void Runtime::LoadFromEnvironment() {
+  const std::wstring journal_path = EnvironmentVariable(L"QUARVELIN_STANDIN_JOURNAL");
+  if (!journal_.Open(journal_path)) {
+    OutputDebugStringW((L"Quarvelin stand-in: cannot open the journal " + journal_path + L"\n").c_str());
+  }
+  scenario_ = Scenario{};
+  const std::wstring scenario_path = EnvironmentVariable(L"QUARVELIN_STANDIN_SCENARIO");
+  if (scenario_path.empty()) {
+    Report("no scenario; defaults apply");
+    return;
+  }
+  const std::string path_json = JsonObjectText().Text("path", std::wstring_view(scenario_path)).Finish();
+  std::string contents;
+  if (!ReadWholeFile(scenario_path, contents)) {
+    Report("scenario unreadable; defaults apply", path_json);
+    return;
+  }
+  ScenarioLoad load = ParseScenario(contents);
+  for (const std::string& problem : load.problems) {
+    Report("scenario problem: " + problem, path_json);
+  }
+  scenario_ = std::move(load.scenario);
+  Report("scenario loaded", JsonObjectText()
+                                 .Text("path", std::wstring_view(scenario_path))
+                                 .Integer("message_rules", static_cast<long long>(scenario_.messages.size()))
+                                 .Integer("navigation_rules", static_cast<long long>(scenario_.navigations.size()))
+                                 .Integer("problems", static_cast<long long>(load.problems.size()))
+                                 .Finish());
+}
+
+void Runtime::ScheduleExit() {
+  if (scenario_.exit_after_ms <= 0) return;
+  pump_.Schedule(scenario_.exit_after_ms, 0, [this] {
+    HWND root = last_parent_ != nullptr && IsWindow(last_parent_) ? GetAncestor(last_parent_, GA_ROOT) : nullptr;
+    Report("exit_after_ms reached; closing the window",
+           JsonObjectText().Text("window", root != nullptr ? "controller parent" : "thread windows").Finish());
+    if (root != nullptr) {
+      PostMessageW(root, WM_CLOSE, 0, 0);
+    } else {
+      EnumThreadWindows(GetCurrentThreadId(), &CloseThreadWindow, 0);
+    }
+  });
+}
+
+void Runtime::EnsureStarted() {
+  if (started_) return;
+  started_ = true;
+  HMODULE pinned = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                     reinterpret_cast<LPCWSTR>(&Runtime::Get), &pinned);
+  LoadFromEnvironment();
+  if (!pump_.Start(module_)) Report("cannot create the delivery window; nothing will be delivered");
+  Report("started", JsonObjectText().Integer("thread", static_cast<long long>(GetCurrentThreadId())).Finish());
+  ScheduleExit();
+}
+
+void Runtime::Reset() {
+  if (!started_) {
+    EnsureStarted();
+    return;
+  }
+  pump_.Clear();
+  factory_calls_ = 0;
+  last_parent_ = nullptr;
+  LoadFromEnvironment();
+  Report("reset");
+  ScheduleExit();
+}
+
+void Runtime::WriteLedger(const char* reason) {
+  if (!journal_.enabled()) return;
+  const LedgerSnapshot snapshot = ledger_.Snapshot();
+  journal_.Line("ledger", "\"reason\":" + QuoteJsonString(reason) + "," + LedgerMembersJson(snapshot));
+}
+
+}  // namespace quarvelin::standin

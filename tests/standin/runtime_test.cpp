@@ -1,0 +1,560 @@
+// The stand-in runtime loaded as the loader loads it, driven as the shell
+// drives it, checked through its effects and its journal.
+#include <windows.h>
+#include <objbase.h>
+#include <wrl/client.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "standin/text.h"
+#include "standin_session.h"
+#include "test_handler.h"
+
+namespace quarvelin::standin::testing {
+namespace {
+
+using Microsoft::WRL::ComPtr;
+using ::testing::ElementsAre;
+
+constexpr wchar_t Home[] = L"https://play.quarvelin.example";
+constexpr wchar_t HomeFilter[] = L"https://play.quarvelin.example/*";
+constexpr wchar_t LoaderHtml[] = L"<html><body><div id=\"loaderFill\"></div></body></html>";
+constexpr wchar_t ErrorHtml[] = L"<html><body><button id=\"retryBtn\">Try again</button></body></html>";
+
+std::string Narrow(LPCWSTR text) { return text == nullptr ? std::string() : WideToUtf8(text); }
+
+const JsonValue& Args(const JsonValue& line) {
+  static const JsonValue none;
+  const JsonValue* args = line.Find("args");
+  return args != nullptr ? *args : none;
+}
+
+std::string ArgText(const JsonValue& line, const char* key) {
+  const JsonValue* value = Args(line).Find(key);
+  return value != nullptr ? value->AsString() : std::string("<absent>");
+}
+
+// Everything the shell's bring-up produces, with a log of the events the
+// registered handlers saw, in order.
+struct WebViewUnderTest {
+  ComPtr<ICoreWebView2Environment> environment;
+  ComPtr<ICoreWebView2Controller> controller;
+  ComPtr<ICoreWebView2> web_view;
+  std::vector<std::string> log;
+};
+
+class StandInRuntimeTest : public ::testing::Test {
+ protected:
+  ComPtr<ICoreWebView2Environment> CreateEnvironment(StandInSession& session, HRESULT* code = nullptr) {
+    ComPtr<ICoreWebView2Environment> environment;
+    bool called = false;
+    auto* handler = EnvironmentHandler::Create([&](HRESULT error, ICoreWebView2Environment* created) {
+      called = true;
+      if (code != nullptr) *code = error;
+      environment = created;
+      return S_OK;
+    });
+    EXPECT_EQ(session.factory()(1, 1, nullptr, nullptr, handler), S_OK);
+    handler->Release();
+    EXPECT_TRUE(session.PumpUntil([&] { return called; }));
+    return environment;
+  }
+
+  ComPtr<ICoreWebView2Controller> CreateController(StandInSession& session, ICoreWebView2Environment* environment,
+                                                   HRESULT* code = nullptr) {
+    ComPtr<ICoreWebView2Controller> controller;
+    bool called = false;
+    auto* handler = ControllerHandler::Create([&](HRESULT error, ICoreWebView2Controller* created) {
+      called = true;
+      if (code != nullptr) *code = error;
+      controller = created;
+      return S_OK;
+    });
+    EXPECT_EQ(environment->CreateCoreWebView2Controller(session.parent(), handler), S_OK);
+    handler->Release();
+    EXPECT_TRUE(session.PumpUntil([&] { return called; }));
+    return controller;
+  }
+
+  // The shell's bring-up, in its order, with handlers that log what they see.
+  void BringUp(StandInSession& session, WebViewUnderTest& under_test) {
+    under_test.environment = CreateEnvironment(session);
+    ASSERT_TRUE(under_test.environment);
+    under_test.controller = CreateController(session, under_test.environment.Get());
+    ASSERT_TRUE(under_test.controller);
+    ASSERT_EQ(under_test.controller->get_CoreWebView2(&under_test.web_view), S_OK);
+    ComPtr<ICoreWebView2Controller2> controller2;
+    if (SUCCEEDED(under_test.controller.As(&controller2))) {
+      controller2->put_DefaultBackgroundColor(COREWEBVIEW2_COLOR{255, 16, 16, 20});
+    }
+    ComPtr<ICoreWebView2Settings> settings;
+    ASSERT_EQ(under_test.web_view->get_Settings(&settings), S_OK);
+    settings->put_AreDevToolsEnabled(FALSE);
+    settings->put_AreDefaultContextMenusEnabled(FALSE);
+    ComPtr<ICoreWebView2Settings3> settings3;
+    if (SUCCEEDED(settings.As(&settings3))) settings3->put_AreBrowserAcceleratorKeysEnabled(FALSE);
+    under_test.web_view->AddWebResourceRequestedFilter(HomeFilter, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+
+    std::vector<std::string>& log = under_test.log;
+    EventRegistrationToken token{};
+    auto* request = RequestHandler::Create([&log](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+      ComPtr<ICoreWebView2WebResourceRequest> request;
+      ComPtr<ICoreWebView2HttpRequestHeaders> headers;
+      args->get_Request(&request);
+      request->get_Headers(&headers);
+      headers->SetHeader(L"X-Quarvelin-Client", L"desktop-app");
+      headers->SetHeader(L"X-Quarvelin-Timestamp", L"1700000000");
+      headers->SetHeader(L"X-Quarvelin-Signature", L"ab");
+      log.push_back("request");
+      return S_OK;
+    });
+    under_test.web_view->add_WebResourceRequested(request, &token);
+    request->Release();
+    auto* starting = StartingHandler::Create([&log](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+      LPWSTR uri = nullptr;
+      args->get_Uri(&uri);
+      log.push_back("starting " + Narrow(uri));
+      CoTaskMemFree(uri);
+      return S_OK;
+    });
+    under_test.web_view->add_NavigationStarting(starting, &token);
+    starting->Release();
+    auto* completed = CompletedHandler::Create([&log](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+      BOOL success = FALSE;
+      args->get_IsSuccess(&success);
+      log.push_back(success ? "completed ok" : "completed failed");
+      return S_OK;
+    });
+    under_test.web_view->add_NavigationCompleted(completed, &token);
+    completed->Release();
+    auto* message = MessageHandler::Create([&log](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+      LPWSTR text = nullptr;
+      const HRESULT result = args->TryGetWebMessageAsString(&text);
+      log.push_back("message " + (SUCCEEDED(result) ? Narrow(text) : FormatHresult(result) + (text ? " text" : " null")));
+      CoTaskMemFree(text);
+      return S_OK;
+    });
+    under_test.web_view->add_WebMessageReceived(message, &token);
+    message->Release();
+    under_test.controller->put_Bounds(RECT{0, 0, 640, 400});
+  }
+};
+
+TEST_F(StandInRuntimeTest, EnvironmentCompletesLaterFromTheMessageLoopOnTheCallingThread) {
+  StandInSession session;
+  ASSERT_NE(session.factory(), nullptr);
+  bool called = false;
+  DWORD thread = 0;
+  ComPtr<ICoreWebView2Environment> environment;
+  auto* handler = EnvironmentHandler::Create([&](HRESULT error, ICoreWebView2Environment* created) {
+    called = true;
+    thread = GetCurrentThreadId();
+    EXPECT_EQ(error, S_OK);
+    environment = created;
+    return S_OK;
+  });
+  EXPECT_EQ(session.factory()(1, 1, nullptr, nullptr, handler), S_OK);
+  EXPECT_FALSE(called) << "the completion ran inside the factory call";
+  EXPECT_EQ(handler->count(), 2) << "the runtime holds the handler while the completion is pending";
+  ASSERT_TRUE(session.PumpUntil([&] { return called; }));
+  EXPECT_EQ(thread, GetCurrentThreadId());
+  EXPECT_TRUE(environment);
+  EXPECT_EQ(handler->count(), 1) << "the runtime released the handler once it was called";
+  handler->Release();
+  using CanUnload = HRESULT(STDAPICALLTYPE*)();
+  auto can_unload = reinterpret_cast<CanUnload>(reinterpret_cast<void*>(GetProcAddress(session.module(), "DllCanUnloadNow")));
+  ASSERT_NE(can_unload, nullptr);
+  EXPECT_EQ(can_unload(), S_FALSE) << "an environment is still alive";
+}
+
+TEST_F(StandInRuntimeTest, JournalsTheBringUpCallsInTheOrderMade) {
+  StandInSession session;
+  WebViewUnderTest under_test;
+  BringUp(session, under_test);
+  under_test.web_view->NavigateToString(LoaderHtml);
+  ASSERT_TRUE(session.PumpUntil([&] { return under_test.log.size() >= 2; }));
+
+  std::vector<std::string> names;
+  for (const JsonValue& line : session.Lines("call")) names.push_back(line.Find("name")->AsString());
+  EXPECT_THAT(names, ElementsAre("Factory", "ICoreWebView2Environment::CreateCoreWebView2Controller",
+                                 "ICoreWebView2Controller::get_CoreWebView2", "ICoreWebView2Controller::QueryInterface",
+                                 "ICoreWebView2Controller2::put_DefaultBackgroundColor", "ICoreWebView2::get_Settings",
+                                 "ICoreWebView2Settings::put_AreDevToolsEnabled",
+                                 "ICoreWebView2Settings::put_AreDefaultContextMenusEnabled",
+                                 "ICoreWebView2Settings::QueryInterface",
+                                 "ICoreWebView2Settings3::put_AreBrowserAcceleratorKeysEnabled",
+                                 "ICoreWebView2::AddWebResourceRequestedFilter", "ICoreWebView2::add_WebResourceRequested",
+                                 "ICoreWebView2::add_NavigationStarting", "ICoreWebView2::add_NavigationCompleted",
+                                 "ICoreWebView2::add_WebMessageReceived", "ICoreWebView2Controller::put_Bounds",
+                                 "ICoreWebView2::NavigateToString"));
+  const auto query = session.Lines("call", "ICoreWebView2Controller::QueryInterface");
+  ASSERT_EQ(query.size(), 1u);
+  EXPECT_EQ(ArgText(query[0], "iid"), "c979903e-d4ca-4228-92eb-47ee3fa96eab");
+  EXPECT_EQ(ArgText(query[0], "interface"), "ICoreWebView2Controller2");
+  const auto page = session.Lines("call", "ICoreWebView2::NavigateToString");
+  ASSERT_EQ(page.size(), 1u);
+  EXPECT_EQ(ArgText(page[0], "page"), "loader");
+  const auto colour = session.Lines("call", "ICoreWebView2Controller2::put_DefaultBackgroundColor");
+  ASSERT_EQ(colour.size(), 1u);
+  EXPECT_EQ(Args(colour[0]).Find("b")->AsNumber(), 20);
+  // Every line is JSON with a time stamp that never goes back.
+  double last = -1;
+  for (const std::string& raw : session.RawJournalLines()) {
+    const JsonParseResult parsed = ParseJson(raw);
+    ASSERT_TRUE(parsed.value) << raw;
+    const JsonValue* t_ms = parsed.value->Find("t_ms");
+    ASSERT_NE(t_ms, nullptr) << raw;
+    EXPECT_GE(t_ms->AsNumber(), last) << raw;
+    last = t_ms->AsNumber();
+  }
+}
+
+TEST_F(StandInRuntimeTest, EventLinePrecedesTheCallsItsHandlerMade) {
+  StandInSession session;
+  WebViewUnderTest under_test;
+  BringUp(session, under_test);
+  const auto lines = session.JournalLines();
+  std::vector<std::string> sequence;
+  for (const JsonValue& line : lines) {
+    const std::string name = line.Find("name") != nullptr ? line.Find("name")->AsString() : "";
+    if (name == "EnvironmentCompleted" || name == "ICoreWebView2Environment::CreateCoreWebView2Controller") {
+      sequence.push_back(name);
+    }
+  }
+  EXPECT_THAT(sequence, ElementsAre("EnvironmentCompleted", "ICoreWebView2Environment::CreateCoreWebView2Controller"));
+}
+
+TEST_F(StandInRuntimeTest, EveryNavigationStartsThenCompletes) {
+  StandInSession session;
+  WebViewUnderTest under_test;
+  BringUp(session, under_test);
+  under_test.web_view->NavigateToString(LoaderHtml);
+  ASSERT_TRUE(session.PumpUntil([&] { return under_test.log.size() >= 2; }));
+  under_test.web_view->Navigate(L"https://other.example/");
+  ASSERT_TRUE(session.PumpUntil([&] { return under_test.log.size() >= 4; }));
+  EXPECT_THAT(under_test.log, ElementsAre("starting about:blank", "completed ok", "starting https://other.example/",
+                                          "completed ok"));
+}
+
+TEST_F(StandInRuntimeTest, ReturnedStringsComeFromTheTaskAllocator) {
+  StandInSession session(R"({"messages":[{"when":"page_string","page":"loader","post":"startGame"}]})");
+  WebViewUnderTest under_test;
+  BringUp(session, under_test);
+  ComPtr<IMalloc> allocator;
+  ASSERT_EQ(CoGetMalloc(1, &allocator), S_OK);
+  int checked = 0;
+  EventRegistrationToken token{};
+  auto* starting = StartingHandler::Create([&](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+    LPWSTR uri = nullptr;
+    EXPECT_EQ(args->get_Uri(&uri), S_OK);
+    EXPECT_EQ(allocator->DidAlloc(uri), 1);
+    EXPECT_EQ(allocator->GetSize(uri), (wcslen(uri) + 1) * sizeof(wchar_t));
+    CoTaskMemFree(uri);
+    ++checked;
+    return S_OK;
+  });
+  under_test.web_view->add_NavigationStarting(starting, &token);
+  starting->Release();
+  auto* message = MessageHandler::Create([&](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+    LPWSTR text = nullptr;
+    EXPECT_EQ(args->TryGetWebMessageAsString(&text), S_OK);
+    EXPECT_EQ(allocator->DidAlloc(text), 1);
+    EXPECT_STREQ(text, L"startGame");
+    CoTaskMemFree(text);
+    ++checked;
+    return S_OK;
+  });
+  under_test.web_view->add_WebMessageReceived(message, &token);
+  message->Release();
+  under_test.web_view->NavigateToString(LoaderHtml);
+  EXPECT_TRUE(session.PumpUntil([&] { return checked >= 2; }));
+}
+
+TEST_F(StandInRuntimeTest, FilteredRequestsRaiseTheEventAndGoOutWithTheHeadersSet) {
+  StandInSession session(R"({"navigations":[{"uri_prefix":"https://play.quarvelin.example",
+      "requests":["https://play.quarvelin.example/app.js","https://cdn.other.example/lib.js"]}]})");
+  WebViewUnderTest under_test;
+  BringUp(session, under_test);
+  under_test.web_view->Navigate(L"https://play.quarvelin.example/");
+  ASSERT_TRUE(session.PumpUntil([&] { return under_test.log.size() >= 4; }));
+  EXPECT_THAT(under_test.log, ElementsAre("starting https://play.quarvelin.example/", "request", "request",
+                                          "completed ok"));
+
+  const auto raised = session.Lines("event", "WebResourceRequested");
+  ASSERT_EQ(raised.size(), 2u);
+  EXPECT_EQ(ArgText(raised[0], "uri"), "https://play.quarvelin.example/");
+  EXPECT_EQ(ArgText(raised[1], "uri"), "https://play.quarvelin.example/app.js");
+  const auto sent = session.Lines("request_sent");
+  ASSERT_EQ(sent.size(), 3u);
+  const auto& headers = sent[0].Find("headers")->AsArray();
+  ASSERT_EQ(headers.size(), 3u);
+  EXPECT_EQ(headers[0].AsArray()[0].AsString(), "X-Quarvelin-Client");
+  EXPECT_EQ(headers[0].AsArray()[1].AsString(), "desktop-app");
+  EXPECT_EQ(headers[1].AsArray()[0].AsString(), "X-Quarvelin-Timestamp");
+  EXPECT_EQ(headers[2].AsArray()[0].AsString(), "X-Quarvelin-Signature");
+  EXPECT_EQ(sent[2].Find("uri")->AsString(), "https://cdn.other.example/lib.js");
+  EXPECT_TRUE(sent[2].Find("headers")->AsArray().empty());
+}
+
+TEST_F(StandInRuntimeTest, PageStringsRaiseNoRequestsUnderTheFilter) {
+  StandInSession session;
+  WebViewUnderTest under_test;
+  BringUp(session, under_test);
+  under_test.web_view->NavigateToString(ErrorHtml);
+  ASSERT_TRUE(session.PumpUntil([&] { return under_test.log.size() >= 2; }));
+  EXPECT_TRUE(session.Lines("event", "WebResourceRequested").empty());
+  const auto page = session.Lines("call", "ICoreWebView2::NavigateToString");
+  ASSERT_EQ(page.size(), 1u);
+  EXPECT_EQ(ArgText(page[0], "page"), "error");
+}
+
+TEST_F(StandInRuntimeTest, ANewNavigationCompletesThePendingOneUnsuccessfullyBeforeItStarts) {
+  StandInSession session(R"({"delays_ms":{"navigation":200}})");
+  WebViewUnderTest under_test;
+  BringUp(session, under_test);
+  under_test.web_view->Navigate(L"https://play.quarvelin.example/");
+  ASSERT_TRUE(session.PumpUntil([&] { return under_test.log.size() >= 2; }));  // started, document request
+  under_test.web_view->Navigate(L"https://play.quarvelin.example/");
+  ASSERT_TRUE(session.PumpUntil([&] { return under_test.log.size() >= 6; }));
+  EXPECT_THAT(under_test.log,
+              ElementsAre("starting https://play.quarvelin.example/", "request", "completed failed",
+                          "starting https://play.quarvelin.example/", "request", "completed ok"));
+}
+
+TEST_F(StandInRuntimeTest, OutcomesAreConsumedPerNavigationAndARedirectStartsAgain) {
+  StandInSession session(R"({"navigations":[
+      {"uri_prefix":"https://play.quarvelin.example","outcomes":["fail","succeed"],"repeat":"last"},
+      {"uri_prefix":"https://old.example","redirect_to":"https://new.example/"}]})");
+  WebViewUnderTest under_test;
+  BringUp(session, under_test);
+  for (int i = 0; i < 3; ++i) {
+    under_test.log.clear();
+    under_test.web_view->Navigate(L"https://play.quarvelin.example/");
+    ASSERT_TRUE(session.PumpUntil([&] { return under_test.log.size() >= 3; }));
+    EXPECT_EQ(under_test.log.back(), i == 0 ? "completed failed" : "completed ok") << "navigation " << i;
+  }
+  under_test.log.clear();
+  under_test.web_view->Navigate(L"https://old.example/");
+  ASSERT_TRUE(session.PumpUntil([&] { return under_test.log.size() >= 3; }));
+  EXPECT_THAT(under_test.log, ElementsAre("starting https://old.example/", "starting https://new.example/",
+                                          "completed ok"));
+  const auto starts = session.Lines("event", "NavigationStarting");
+  ASSERT_GE(starts.size(), 2u);
+  EXPECT_TRUE(Args(starts.back()).Find("is_redirected")->AsBool());
+  EXPECT_EQ(ArgText(session.Lines("event", "NavigationCompleted").back(), "uri"), "https://new.example/");
+}
+
+TEST_F(StandInRuntimeTest, PageMessagesArePostedAsStringsOrAsJson) {
+  StandInSession session(R"({"messages":[
+      {"when":"page_string","page":"loader","post":"startGame","delay_ms":20},
+      {"when":"page_string","page":"error","post":"{\"retry\":true}","as_json":true},
+      {"when":"navigation_completed","uri_prefix":"https://play.quarvelin.example","success":true,"post":"again","times":1}]})");
+  WebViewUnderTest under_test;
+  BringUp(session, under_test);
+  under_test.web_view->NavigateToString(LoaderHtml);
+  ASSERT_TRUE(session.PumpUntil([&] { return under_test.log.size() >= 3; }));
+  under_test.web_view->NavigateToString(ErrorHtml);
+  ASSERT_TRUE(session.PumpUntil([&] { return under_test.log.size() >= 6; }));
+  for (int i = 0; i < 2; ++i) {
+    under_test.web_view->Navigate(L"https://play.quarvelin.example/");
+    session.PumpFor(std::chrono::milliseconds(150));
+  }
+  EXPECT_THAT(under_test.log,
+              ElementsAre("starting about:blank", "completed ok", "message startGame", "starting about:blank",
+                          "completed ok", "message 0x80070057 null", "starting https://play.quarvelin.example/",
+                          "request", "completed ok", "message again", "starting https://play.quarvelin.example/",
+                          "request", "completed ok"));
+}
+
+TEST_F(StandInRuntimeTest, AMessageFromAPageThatHasBeenReplacedIsDropped) {
+  StandInSession session(R"({"messages":[{"when":"page_string","page":"loader","post":"startGame","delay_ms":300}]})");
+  WebViewUnderTest under_test;
+  BringUp(session, under_test);
+  under_test.web_view->NavigateToString(LoaderHtml);
+  ASSERT_TRUE(session.PumpUntil([&] { return under_test.log.size() >= 2; }));
+  under_test.web_view->Navigate(L"https://other.example/");
+  session.PumpFor(std::chrono::milliseconds(500));
+  EXPECT_THAT(under_test.log, ElementsAre("starting about:blank", "completed ok", "starting https://other.example/",
+                                          "completed ok"));
+}
+
+struct CreationFailureCase {
+  const char* name;
+  const char* scenario;
+  HRESULT first_factory_result;
+  HRESULT first_completion;    // when the factory succeeded
+  HRESULT second_factory_result;
+  HRESULT second_completion;
+};
+
+class StandInCreationFailureTest : public StandInRuntimeTest,
+                                   public ::testing::WithParamInterface<CreationFailureCase> {};
+
+TEST_P(StandInCreationFailureTest, FailsAsManyTimesAsAskedThenWorks) {
+  const CreationFailureCase& c = GetParam();
+  StandInSession session(c.scenario);
+  const HRESULT factory_results[] = {c.first_factory_result, c.second_factory_result};
+  const HRESULT completions[] = {c.first_completion, c.second_completion};
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    int calls = 0;
+    HRESULT code = S_OK;
+    bool had_environment = false;
+    auto* handler = EnvironmentHandler::Create([&](HRESULT error, ICoreWebView2Environment* environment) {
+      ++calls;
+      code = error;
+      had_environment = environment != nullptr;
+      return S_OK;
+    });
+    EXPECT_EQ(session.factory()(1, 1, nullptr, nullptr, handler), factory_results[attempt]) << "attempt " << attempt;
+    session.PumpFor(std::chrono::milliseconds(100));
+    if (SUCCEEDED(factory_results[attempt])) {
+      EXPECT_EQ(calls, 1);
+      EXPECT_EQ(code, completions[attempt]) << "attempt " << attempt;
+      EXPECT_EQ(had_environment, SUCCEEDED(completions[attempt]));
+    } else {
+      EXPECT_EQ(calls, 0) << "a factory that failed at once must not call the handler";
+    }
+    EXPECT_EQ(handler->count(), 1) << "the runtime kept a reference to the handler";
+    handler->Release();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, StandInCreationFailureTest,
+    ::testing::Values(
+        CreationFailureCase{"None", "{}", S_OK, S_OK, S_OK, S_OK},
+        CreationFailureCase{"Immediate", R"({"environment":{"fail":"immediate","hresult":"0x80070005"}})",
+                            E_ACCESSDENIED, S_OK, S_OK, S_OK},
+        CreationFailureCase{"Later", R"({"environment":{"fail":"later","hresult":"0x80004005"}})", S_OK, E_FAIL, S_OK,
+                            S_OK},
+        CreationFailureCase{"LaterTwice", R"({"environment":{"fail":"later","attempts":2,"hresult":"0x8007000E"}})",
+                            S_OK, E_OUTOFMEMORY, S_OK, E_OUTOFMEMORY}),
+    [](const ::testing::TestParamInfo<CreationFailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StandInRuntimeTest, ControllerCreationCanFailLater) {
+  StandInSession session(R"({"controller":{"fail":"later","hresult":"0x80004004"}})");
+  auto environment = CreateEnvironment(session);
+  ASSERT_TRUE(environment);
+  HRESULT code = S_OK;
+  auto controller = CreateController(session, environment.Get(), &code);
+  EXPECT_EQ(code, E_ABORT);
+  EXPECT_FALSE(controller);
+}
+
+struct OptionalInterfaceCase {
+  const char* name;
+  const char* scenario;
+  bool controller2;
+  bool settings3;
+};
+
+class StandInOptionalInterfaceTest : public StandInRuntimeTest,
+                                     public ::testing::WithParamInterface<OptionalInterfaceCase> {};
+
+TEST_P(StandInOptionalInterfaceTest, AnswersForTheOptionalInterfacesAsTheScenarioSays) {
+  StandInSession session(GetParam().scenario);
+  auto environment = CreateEnvironment(session);
+  ASSERT_TRUE(environment);
+  auto controller = CreateController(session, environment.Get());
+  ASSERT_TRUE(controller);
+  ComPtr<ICoreWebView2Controller2> controller2;
+  EXPECT_EQ(SUCCEEDED(controller.As(&controller2)), GetParam().controller2);
+  ComPtr<ICoreWebView2> web_view;
+  ASSERT_EQ(controller->get_CoreWebView2(&web_view), S_OK);
+  ComPtr<ICoreWebView2Settings> settings;
+  ASSERT_EQ(web_view->get_Settings(&settings), S_OK);
+  ComPtr<ICoreWebView2Settings2> settings2;
+  EXPECT_EQ(settings.As(&settings2), S_OK) << "the second revision is always there";
+  ComPtr<ICoreWebView2Settings3> settings3;
+  const HRESULT asked = settings.As(&settings3);
+  EXPECT_EQ(SUCCEEDED(asked), GetParam().settings3);
+  if (FAILED(asked)) {
+    EXPECT_EQ(asked, E_NOINTERFACE);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, StandInOptionalInterfaceTest,
+    ::testing::Values(OptionalInterfaceCase{"Both", "{}", true, true},
+                      OptionalInterfaceCase{"NoController2", R"({"controller2_available":false})", false, true},
+                      OptionalInterfaceCase{"NoSettings3", R"({"settings3_available":false})", true, false}),
+    [](const ::testing::TestParamInfo<OptionalInterfaceCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StandInRuntimeTest, AMalformedScenarioIsJournaledAndTheDefaultsApply) {
+  StandInSession session(R"({"environment": {"fail": "immediate",)");
+  const auto notes = session.Lines("note");
+  bool reported = false;
+  for (const JsonValue& note : notes) {
+    if (note.Find("text")->AsString().find("not valid JSON") != std::string::npos) reported = true;
+  }
+  EXPECT_TRUE(reported);
+  EXPECT_TRUE(CreateEnvironment(session)) << "defaults: the environment is created";
+}
+
+TEST_F(StandInRuntimeTest, TheWebViewWindowSitsAtTheBoundsInTheBackgroundColour) {
+  StandInSession session;
+  WebViewUnderTest under_test;
+  BringUp(session, under_test);
+  ShowWindow(session.parent(), SW_SHOW);
+  under_test.controller->put_Bounds(RECT{10, 20, 310, 220});
+  HWND child = FindWindowExW(session.parent(), nullptr, L"QuarvelinStandInWebView", nullptr);
+  ASSERT_NE(child, nullptr);
+  RECT rect{};
+  GetWindowRect(child, &rect);
+  MapWindowPoints(HWND_DESKTOP, session.parent(), reinterpret_cast<POINT*>(&rect), 2);
+  EXPECT_EQ(rect.left, 10);
+  EXPECT_EQ(rect.top, 20);
+  EXPECT_EQ(rect.right, 310);
+  EXPECT_EQ(rect.bottom, 220);
+  UpdateWindow(child);
+  session.PumpFor(std::chrono::milliseconds(50));
+  HDC dc = GetDC(child);
+  const COLORREF pixel = GetPixel(dc, 150, 50);
+  ReleaseDC(child, dc);
+  EXPECT_EQ(pixel, RGB(16, 16, 20));
+}
+
+TEST_F(StandInRuntimeTest, TheLedgerBalancesOnceEverythingIsReleased) {
+  StandInSession session;
+  {
+    WebViewUnderTest under_test;
+    BringUp(session, under_test);
+    under_test.web_view->NavigateToString(LoaderHtml);
+    ASSERT_TRUE(session.PumpUntil([&] { return under_test.log.size() >= 2; }));
+    under_test.environment.Reset();
+    ComPtr<ICoreWebView2Settings> extra;
+    under_test.web_view->get_Settings(&extra);
+    session.WriteLedger();  // controller, web view and a settings reference held
+    extra.Reset();
+    session.WriteLedger();  // the shell's two process-lifetime references
+  }
+  session.WriteLedger();    // nothing
+  const auto ledgers = session.Lines("ledger");
+  ASSERT_EQ(ledgers.size(), 3u);
+  EXPECT_FALSE(ledgers[0].Find("balanced")->AsBool());
+  EXPECT_EQ(ledgers[0].Find("remaining")->Find("Settings")->AsNumber(), 1);
+  EXPECT_TRUE(ledgers[1].Find("balanced")->AsBool());
+  EXPECT_EQ(ledgers[1].Find("remaining")->Find("Controller")->AsNumber(), 1);
+  EXPECT_EQ(ledgers[1].Find("remaining")->Find("WebView")->AsNumber(), 1);
+  EXPECT_EQ(ledgers[1].Find("outstanding_object_refs")->AsNumber(), 2);
+  EXPECT_TRUE(ledgers[2].Find("balanced")->AsBool());
+  EXPECT_EQ(ledgers[2].Find("outstanding_object_refs")->AsNumber(), 0);
+  // The ledger covers the whole process; this session's two completion
+  // handlers are the last ones, both released by us and by the runtime.
+  std::vector<JsonValue> completions;
+  for (const JsonValue& handler : ledgers[2].Find("handlers")->AsArray()) {
+    if (handler.Find("completion")->AsBool()) completions.push_back(handler);
+  }
+  ASSERT_GE(completions.size(), 2u);
+  for (std::size_t i = completions.size() - 2; i < completions.size(); ++i) {
+    EXPECT_EQ(completions[i].Find("refs_held_by_runtime")->AsNumber(), 0);
+    EXPECT_EQ(completions[i].Find("refs_outstanding")->AsNumber(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace quarvelin::standin::testing

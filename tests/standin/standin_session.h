@@ -1,0 +1,53 @@
+// Loads the stand-in as the loader would (LoadLibraryW from its fixed-runtime
+// folder), points it at a fresh journal and scenario for each test, pumps the
+// message loop, and reads the journal back.
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/webview_interfaces.h"
+#include "standin/json.h"
+
+namespace quarvelin::standin::testing {
+
+using FactoryFunction = HRESULT(STDAPICALLTYPE*)(UINT32, INT32, LPCWSTR, IUnknown*,
+                                                 ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
+
+class StandInSession {
+ public:
+  // Writes scenario_json (nothing: no scenario) and resets the stand-in to read it.
+  explicit StandInSession(const std::string& scenario_json = "");
+  ~StandInSession();
+  StandInSession(const StandInSession&) = delete;
+  StandInSession& operator=(const StandInSession&) = delete;
+
+  FactoryFunction factory() const { return factory_; }
+  HMODULE module() const { return module_; }
+  HWND parent() const { return parent_; }
+
+  // Pumps messages until done() is true or the time is up; returns done().
+  bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5));
+  void PumpFor(std::chrono::milliseconds time);
+
+  std::vector<JsonValue> JournalLines() const;
+  std::vector<std::string> RawJournalLines() const;
+  // The journal lines of one kind, optionally of one name.
+  std::vector<JsonValue> Lines(const std::string& kind, const std::string& name = "") const;
+  void WriteLedger() const;
+
+ private:
+  HMODULE module_ = nullptr;
+  FactoryFunction factory_ = nullptr;
+  std::wstring journal_path_;
+  std::wstring scenario_path_;
+  HWND parent_ = nullptr;
+};
+
+std::wstring StandInDllPath();
+
+}  // namespace quarvelin::standin::testing

@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include "standin/uri_filter.h"
+
+namespace quarvelin::standin {
+namespace {
+
+struct FilterCase {
+  const wchar_t* pattern;
+  const wchar_t* uri;
+  bool matches;
+};
+
+class StandInUriFilter : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(StandInUriFilter, Matches) {
+  EXPECT_EQ(MatchesUriFilter(GetParam().pattern, GetParam().uri), GetParam().matches)
+      << "pattern " << GetParam().pattern << " uri " << GetParam().uri;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StandInUriFilter,
+    ::testing::Values(FilterCase{L"https://play.quarvelin.example/*", L"https://play.quarvelin.example/", true},
+                      FilterCase{L"https://play.quarvelin.example/*", L"https://play.quarvelin.example/a/b.js?x=1", true},
+                      FilterCase{L"https://play.quarvelin.example/*", L"https://play.quarvelin.example", false},
+                      FilterCase{L"https://play.quarvelin.example/*", L"https://play.quarvelin.example.evil/x", false},
+                      FilterCase{L"https://play.quarvelin.example/*", L"https://PLAY.quarvelin.example/", false},
+                      FilterCase{L"https://play.quarvelin.example/*", L"about:blank", false},
+                      FilterCase{L"*", L"anything", true}, FilterCase{L"*", L"", true},
+                      FilterCase{L"*.js", L"https://a/b.js", true}, FilterCase{L"*.js", L"https://a/b.json", false},
+                      FilterCase{L"https://*/x/*", L"https://host/y/x/z", true},
+                      FilterCase{L"a*b*c", L"aXbYbZc", true}, FilterCase{L"a*b*c", L"aXcYb", false},
+                      FilterCase{L"exact", L"exact", true}, FilterCase{L"exact", L"exactly", false}));
+
+TEST(StandInUriFilter, ManyStarsOnALongMissStayFast) {
+  const std::wstring uri(20000, L'a');
+  EXPECT_FALSE(MatchesUriFilter(L"*a*a*a*a*a*a*a*b", uri));
+}
+
+}  // namespace
+}  // namespace quarvelin::standin
