@@ -187,6 +187,22 @@ class ShellEndToEnd(unittest.TestCase):
             self.assertOverlayPainted(run.screenshot("overlay_after_restore"), "overlay after restore")
             self.assertEqual(run.close_and_wait(), 0)
 
+    def test_show_state_comes_from_the_start_up_information(self):
+        for switch, reading in (("/min", "iconic"), ("/max", "zoomed")):
+            with self.subTest(switch=switch):
+                run = h.ShellRun("show_state" + switch.replace("/", "_"), {})
+                # start.exe hands the show state over in the start-up information.
+                run.start(launcher=("start", switch, "/wait", "/unix"))
+                try:
+                    loader_shown(run)
+                    info = run.probe("wait", 20000, "sleep", 300, "info")[-1]
+                    self.assertTrue(info[reading], info)
+                    if switch == "/min":
+                        self.assertEqual(run.probe("restore", "info")[-1]["iconic"], False)
+                    self.assertEqual(run.close_and_wait(), 0)
+                finally:
+                    run.stop()
+
     def test_close_before_the_web_view_came_up_exits_with_zero(self):
         with h.ShellRun("close_early", {"delays_ms": {"completion": 60000}}) as run:
             run.info()

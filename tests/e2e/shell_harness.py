@@ -124,13 +124,13 @@ class ShellRun:
         self._lines = []
         self._offset = 0
 
-    def start(self, program=None):
+    def start(self, program=None, launcher=()):
         program = program or build_dir() / "bin" / "Quarvelin.exe"
         # Output goes to files: Wine may leave helper processes holding pipes.
         self._out = open(self.folder / "stdout.txt", "wb")
         self._err = open(self.folder / "stderr.txt", "wb")
         self.started = time.monotonic()
-        self.process = subprocess.Popen([wine_run(), str(program)], env=self.env, stdin=subprocess.DEVNULL,
+        self.process = subprocess.Popen([wine_run(), *launcher, str(program)], env=self.env, stdin=subprocess.DEVNULL,
                                         stdout=self._out, stderr=self._err)
         return self
 
@@ -238,6 +238,8 @@ class ShellRun:
     def x11_icon(self):
         """The icon Wine publishes for the main window (_NET_WM_ICON): a list of
         (width, height, [argb...])."""
+        if not (shutil.which("xwininfo") and shutil.which("xprop")):
+            return None
         env = dict(os.environ, DISPLAY=display())
         tree = subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True, text=True).stdout
         match = re.search(r"^\s*(0x[0-9a-f]+) \"Quarvelin\": \(\"quarvelin\.exe\"", tree, re.M | re.I)
