@@ -23,17 +23,6 @@ namespace {
 // when it has one, else "no object".
 HRESULT CreationFailure(HRESULT errorCode) { return FAILED(errorCode) ? errorCode : E_POINTER; }
 
-// Hands a new handler object to a registration call, then drops our
-// reference: the runtime's own keeps it alive.
-template <typename Handler, typename Function, typename Register>
-void RegisterHandler(Function function, Register registerWith) {
-  auto* handler = Handler::Create(function);
-  if (handler == nullptr) return;
-  EventRegistrationToken token{};
-  registerWith(handler, &token);
-  handler->Release();
-}
-
 }  // namespace
 
 HRESULT OnEnvironmentCreated(HRESULT errorCode, ICoreWebView2Environment* environment) {
@@ -92,20 +81,26 @@ void SetUpWebView() {
   const std::wstring filter(HomeUrlFilter);
   WebView->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
 
-  ICoreWebView2* webView = WebView.Get();
-  RegisterHandler<WebResourceRequestedHandler>(
-      &OnWebResourceRequested, [webView](auto* handler, EventRegistrationToken* token) {
-        webView->add_WebResourceRequested(handler, token);
-      });
-  RegisterHandler<NavigationStartingHandler>(
-      &OnNavigationStarting,
-      [webView](auto* handler, EventRegistrationToken* token) { webView->add_NavigationStarting(handler, token); });
-  RegisterHandler<NavigationCompletedHandler>(
-      &OnNavigationCompleted,
-      [webView](auto* handler, EventRegistrationToken* token) { webView->add_NavigationCompleted(handler, token); });
-  RegisterHandler<WebMessageReceivedHandler>(
-      &OnWebMessageReceived,
-      [webView](auto* handler, EventRegistrationToken* token) { webView->add_WebMessageReceived(handler, token); });
+  // Each handler goes to the runtime, which keeps its own reference; ours is
+  // dropped right after the hand-over. The tokens are not kept: no handler is
+  // ever removed.
+  EventRegistrationToken token{};
+  if (auto* handler = WebResourceRequestedHandler::Create(&OnWebResourceRequested)) {
+    WebView->add_WebResourceRequested(handler, &token);
+    handler->Release();
+  }
+  if (auto* handler = NavigationStartingHandler::Create(&OnNavigationStarting)) {
+    WebView->add_NavigationStarting(handler, &token);
+    handler->Release();
+  }
+  if (auto* handler = NavigationCompletedHandler::Create(&OnNavigationCompleted)) {
+    WebView->add_NavigationCompleted(handler, &token);
+    handler->Release();
+  }
+  if (auto* handler = WebMessageReceivedHandler::Create(&OnWebMessageReceived)) {
+    WebView->add_WebMessageReceived(handler, &token);
+    handler->Release();
+  }
 
   ResizeToClientArea();
 
