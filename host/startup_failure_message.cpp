@@ -1,6 +1,7 @@
 #include "host/startup_failure_message.h"
 
 #include <cwchar>
+#include <string>
 
 #include "app/shell_state.h"
 #include "app/startup_failure_notice.h"
@@ -32,7 +33,12 @@ std::wstring StartupFailureMessage(HRESULT result) {
 
 void ReportStartupFailure(HRESULT result) {
   const std::wstring message = StartupFailureMessage(result);
-  OutputDebugStringW((message + L"\n").c_str());
+  // The text is plain ASCII; written narrow so that every debugger and trace
+  // tool shows it (some only trace the narrow entry point).
+  std::string line;
+  for (wchar_t c : message) line += c < 0x80 ? static_cast<char>(c) : '?';
+  line += '\n';
+  OutputDebugStringA(line.c_str());
   ShowStartupFailureNotice(ShellWindow, message + L"\n\nClose this window to quit.");
 }
 

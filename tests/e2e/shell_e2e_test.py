@@ -10,6 +10,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import shell_harness as h  # noqa: E402
 
 HOME = h.home_url()
+DEBUGGER = {"WINEDEBUG": "-all,warn+debugstr"}  # debugger output on stderr
 SLOW = 4000  # ms a home navigation takes when the overlay is to be looked at
 
 
@@ -253,27 +254,30 @@ class CreationFailures(unittest.TestCase):
         self.assertTrue(any(h.is_gold(p) for p in text_pixels), "the notice's words are on screen")
         self.assertTrue(h.close_to(shot.pixel(2, 2), h.BACKGROUND))
         self.assertEqual(run.close_and_wait(), 0, "the window stays until closed, then exits normally")
+        debugger = (run.folder / "stderr.txt").read_text(errors="replace")
+        self.assertIn(f"Quarvelin could not start: {words} (error {code}).", debugger,
+                      "the same words go to the debugger output")
 
     def test_no_runtime_found(self):
         empty = h.build_dir() / "e2e-runs" / "no_runtime_folder"
         empty.mkdir(parents=True, exist_ok=True)
-        with h.ShellRun("no_runtime", {}, runtime_folder=empty) as run:
+        with h.ShellRun("no_runtime", {}, runtime_folder=empty, extra_env=DEBUGGER) as run:
             self.check_notice(run, "no web view runtime found", "0x80070002", "failure_no_runtime")
 
     def test_environment_fails_at_once(self):
         scenario = {"environment": {"fail": "immediate", "attempts": 5, "hresult": "0x80004005"}}
-        with h.ShellRun("environment_immediate", scenario) as run:
+        with h.ShellRun("environment_immediate", scenario, extra_env=DEBUGGER) as run:
             self.check_notice(run, "the web view runtime failed to start", "0x80004005",
                               "failure_environment_immediate")
 
     def test_environment_fails_later(self):
         scenario = {"environment": {"fail": "later", "attempts": 5, "hresult": "0x8007000E"}}
-        with h.ShellRun("environment_later", scenario) as run:
+        with h.ShellRun("environment_later", scenario, extra_env=DEBUGGER) as run:
             self.check_notice(run, "the web view runtime failed to start", "0x8007000E", "failure_environment_later")
 
     def test_controller_fails(self):
         scenario = {"controller": {"fail": "later", "hresult": "0x80070005"}}
-        with h.ShellRun("controller_later", scenario) as run:
+        with h.ShellRun("controller_later", scenario, extra_env=DEBUGGER) as run:
             self.check_notice(run, "the web view runtime failed to start", "0x80070005", "failure_controller")
 
 
