@@ -83,7 +83,7 @@ class HeldHandler {
  public:
   HeldHandler() = default;
   HeldHandler(Interface* handler, const char* type, bool completion) : handler_(handler) {
-    if (handler_ != nullptr) entry_ = RuntimeLedger().AddHandler(type, completion, handler_->AddRef());
+    if (handler_ != nullptr) entry_ = RuntimeLedger().AddHandler(handler_, type, completion, handler_->AddRef());
   }
   HeldHandler(const HeldHandler& other) : handler_(other.handler_), entry_(other.entry_) {
     if (handler_ != nullptr) RuntimeLedger().HandlerAddRef(entry_, handler_->AddRef());

@@ -74,8 +74,9 @@ void Ledger::Remove(TrackedObject* object) {
   objects_.erase(object);
 }
 
-std::size_t Ledger::AddHandler(const char* type, bool completion, unsigned long reported_count) {
+std::size_t Ledger::AddHandler(IUnknown* handler, const char* type, bool completion, unsigned long reported_count) {
   std::lock_guard<std::mutex> lock(mutex_);
+  handler_objects_.push_back(handler);
   LedgerHandlerEntry entry;
   entry.type = type;
   entry.completion = completion;
@@ -97,10 +98,20 @@ void Ledger::HandlerRelease(std::size_t index, unsigned long reported_count) {
   LedgerHandlerEntry& entry = handlers_.at(index);
   --entry.held_by_runtime;
   entry.outstanding = static_cast<long>(reported_count) - entry.held_by_runtime;
+  if (entry.held_by_runtime == 0) handler_objects_.at(index) = nullptr;
 }
 
-LedgerSnapshot Ledger::Snapshot() const {
+LedgerSnapshot Ledger::Snapshot(bool probe_handlers) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (probe_handlers) {
+    for (std::size_t i = 0; i < handlers_.size(); ++i) {
+      IUnknown* handler = handler_objects_[i];
+      if (handler == nullptr) continue;
+      const long count = static_cast<long>(handler->AddRef());
+      handler->Release();
+      handlers_[i].outstanding = count - 1 - handlers_[i].held_by_runtime;
+    }
+  }
   LedgerSnapshot snapshot;
   for (TrackedObject* object : objects_) {
     snapshot.objects.push_back({object->LedgerType(), object->ledger_id, object->ExternalReferences()});

@@ -3,7 +3,9 @@
 // journal at process end, so a test can tell a leak from a clean shut-down.
 #pragma once
 
-#include <atomic>
+#include <windows.h>
+#include <unknwn.h>
+
 #include <cstdint>
 #include <mutex>
 #include <set>
@@ -32,7 +34,7 @@ struct LedgerHandlerEntry {
   std::string type;
   bool completion = false;     // a completion handler must be released once it has been called
   long held_by_runtime = 0;    // references the stand-in holds now
-  long outstanding = 0;        // references others held, as the handler last reported its count
+  long outstanding = 0;        // references others hold, from the count the handler last reported
 };
 
 struct LedgerSnapshot {
@@ -56,11 +58,14 @@ class Ledger {
   void Remove(TrackedObject* object);
 
   // A new handler reference taken by the stand-in; returns the entry's index.
-  std::size_t AddHandler(const char* type, bool completion, unsigned long reported_count);
+  std::size_t AddHandler(IUnknown* handler, const char* type, bool completion, unsigned long reported_count);
   void HandlerAddRef(std::size_t index, unsigned long reported_count);
   void HandlerRelease(std::size_t index, unsigned long reported_count);
 
-  LedgerSnapshot Snapshot() const;
+  // With probe_handlers, asks every handler still held for its current count
+  // (an AddRef and a Release), so "outstanding" is read now rather than at
+  // the stand-in's last AddRef or Release.
+  LedgerSnapshot Snapshot(bool probe_handlers = false);
   std::size_t LiveObjects() const;
   long HeldHandlerReferences() const;
 
@@ -69,6 +74,7 @@ class Ledger {
   std::set<TrackedObject*> objects_;
   std::uint64_t next_id_ = 1;
   std::vector<LedgerHandlerEntry> handlers_;
+  std::vector<IUnknown*> handler_objects_;  // parallel to handlers_; null once no longer held
 };
 
 }  // namespace quarvelin::standin

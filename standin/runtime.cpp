@@ -131,7 +131,7 @@ void Runtime::Reset() {
 
 void Runtime::WriteLedger(const char* reason) {
   if (!journal_.enabled()) return;
-  const LedgerSnapshot snapshot = ledger_.Snapshot();
+  const LedgerSnapshot snapshot = ledger_.Snapshot(true);
   journal_.Line("ledger", "\"reason\":" + QuoteJsonString(reason) + "," + LedgerMembersJson(snapshot));
 }
 

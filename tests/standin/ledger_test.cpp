@@ -55,3 +55,34 @@ TEST(StandInLedger, RemainingListsWhatOthersStillHoldByType) {
 
 }  // namespace
 }  // namespace quarvelin::standin
+
+namespace quarvelin::standin {
+namespace {
+
+// A handler stand-in whose count the test sets directly.
+class CountedUnknown final : public IUnknown {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++count); }
+  ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--count); }
+  long count = 1;
+};
+
+TEST(StandInLedger, ProbingReadsTheHandlersCountNow) {
+  Ledger ledger;
+  CountedUnknown handler;  // the shell's reference
+  const std::size_t entry = ledger.AddHandler(&handler, "WebMessageReceivedEventHandler", false, handler.AddRef());
+  EXPECT_EQ(ledger.Snapshot().handlers[entry].outstanding, 1) << "as reported when the stand-in took its reference";
+  handler.Release();  // the shell drops its own reference after registering
+  EXPECT_EQ(ledger.Snapshot().handlers[entry].outstanding, 1) << "not probed: still the old figure";
+  const LedgerSnapshot probed = ledger.Snapshot(true);
+  EXPECT_EQ(probed.handlers[entry].outstanding, 0);
+  EXPECT_EQ(probed.handlers[entry].held_by_runtime, 1);
+  EXPECT_EQ(handler.count, 1) << "probing leaves the count as it was";
+}
+
+}  // namespace
+}  // namespace quarvelin::standin
