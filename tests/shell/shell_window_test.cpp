@@ -6,6 +6,7 @@
 #include "app/overlay_window.h"
 #include "app/show_state.h"
 #include "app/startup_failure_notice.h"
+#include "config/app_constants.h"
 #include "host/co_task_string.h"
 #include "host/startup_failure_message.h"
 #include "tests/shell/shell_fixture.h"
@@ -94,6 +95,38 @@ TEST(AppIcon, AMissingFileStillGivesAnImageThatCarriesTheFailure) {
     EXPECT_NE(image->GetLastStatus(), Gdiplus::Ok);
   }
   Gdiplus::GdiplusShutdown(token);
+}
+
+TEST(WindowClasses, AreRegisteredAsTheDesktopExpectsThem) {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  UnregisterClassW(MainWindowClassName, instance);
+  UnregisterClassW(OverlayWindowClassName, instance);
+  HICON icon = LoadIconW(nullptr, IDI_WARNING);
+  RegisterShellWindowClasses(instance, icon);
+
+  WNDCLASSEXW main{};
+  main.cbSize = sizeof(main);
+  ASSERT_TRUE(GetClassInfoExW(instance, MainWindowClassName, &main));
+  EXPECT_EQ(main.style, 0u);
+  EXPECT_EQ(main.lpfnWndProc, &ShellWindowProc);
+  EXPECT_EQ(main.hIcon, icon);
+  EXPECT_EQ(main.hIconSm, icon);
+  EXPECT_EQ(main.hCursor, LoadCursorW(nullptr, IDC_ARROW));
+  EXPECT_EQ(main.cbClsExtra, 0);
+  EXPECT_EQ(main.cbWndExtra, 0);
+  LOGBRUSH brush{};
+  ASSERT_NE(GetObjectW(main.hbrBackground, sizeof(brush), &brush), 0);
+  EXPECT_EQ(brush.lbStyle, static_cast<UINT>(BS_SOLID));
+  EXPECT_EQ(brush.lbColor, RGB(16, 16, 20));
+
+  WNDCLASSEXW overlay{};
+  overlay.cbSize = sizeof(overlay);
+  ASSERT_TRUE(GetClassInfoExW(instance, OverlayWindowClassName, &overlay));
+  EXPECT_EQ(overlay.style, 0u);
+  EXPECT_EQ(overlay.lpfnWndProc, &OverlayWindowProc);
+  EXPECT_EQ(overlay.hIcon, nullptr);
+  EXPECT_EQ(overlay.hbrBackground, nullptr) << "the overlay paints all of itself";
+  EXPECT_EQ(overlay.hCursor, LoadCursorW(nullptr, IDC_ARROW));
 }
 
 class Layout : public ShellFixture {};
