@@ -65,10 +65,9 @@ extern "C" HRESULT STDAPICALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() {
-  const Runtime& runtime = Runtime::Get();
-  Runtime& mutable_runtime = const_cast<Runtime&>(runtime);
-  const bool busy = mutable_runtime.ledger().LiveObjects() > 0 || mutable_runtime.ledger().HeldHandlerReferences() > 0 ||
-                    mutable_runtime.pump().pending() > 0;
+  Runtime& runtime = Runtime::Get();
+  const bool busy = runtime.ledger().LiveObjects() > 0 || runtime.ledger().HeldHandlerReferences() > 0 ||
+                    runtime.pump().pending() > 0;
   return busy ? S_FALSE : S_OK;
 }
 

@@ -48,9 +48,8 @@ class Reader {
       parsed = ParseHresult(value->AsString());
     } else if (value->IsNumber() && value->AsNumber() == std::floor(value->AsNumber()) &&
                value->AsNumber() >= -2147483648.0 && value->AsNumber() <= 4294967295.0) {
-      const double number = value->AsNumber();
-      parsed = static_cast<HRESULT>(
-          static_cast<ULONG>(number < 0 ? static_cast<long long>(number) : static_cast<long long>(number)));
+      // Negative numbers are the signed reading, large ones the unsigned one.
+      parsed = static_cast<HRESULT>(static_cast<ULONG>(static_cast<long long>(value->AsNumber())));
     }
     if (!parsed) return Problem(where + "." + key, "expected a result code such as \"0x80004005\"");
     out = *parsed;

@@ -6,6 +6,7 @@
 #include "standin/journal.h"
 #include "standin/runtime.h"
 #include "standin/text.h"
+#include "standin/uri_canonical.h"
 #include "standin/uri_filter.h"
 
 namespace quarvelin::standin {
@@ -61,7 +62,7 @@ std::wstring PageLabel(PageKind page) {
 
 }  // namespace
 
-WebView::WebView(HMODULE module, HWND parent) : module_(module) {
+WebView::WebView(HMODULE module, HWND parent) {
   if (!window_.Create(module, parent)) {
     Runtime::Get().Report("cannot create the web view window",
                           JsonObjectText().Integer("error", static_cast<long long>(GetLastError())).Finish());
@@ -170,9 +171,12 @@ HRESULT WebView::Navigate(LPCWSTR uri) {
   const HRESULT result = uri == nullptr || *uri == L'\0' ? E_INVALIDARG : S_OK;
   runtime.journal().Call("ICoreWebView2::Navigate", JsonObjectText().NullableText("uri", uri).Finish(), result);
   if (FAILED(result)) return result;
-  const PlannedNavigation plan =
-      PlanNavigation(runtime.scenario().navigations, uri, runtime.scenario().navigation_delay_ms);
-  BeginNavigation(uri, false, PageKind::Other, plan);
+  const std::wstring target = CanonicalUri(uri);
+  PlannedNavigation plan =
+      PlanNavigation(runtime.scenario().navigations, target, runtime.scenario().navigation_delay_ms);
+  if (!plan.redirect_to.empty()) plan.redirect_to = CanonicalUri(plan.redirect_to);
+  for (std::wstring& request : plan.requests) request = CanonicalUri(request);
+  BeginNavigation(target, false, PageKind::Other, plan);
   return S_OK;
 }
 

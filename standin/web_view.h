@@ -67,7 +67,6 @@ class WebView final : public CountedObject<ICoreWebView2> {
   bool MatchesFilter(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) const;
   EventRegistrationToken NextToken();
 
-  HMODULE module_;
   WebViewWindow window_;
   InternalRef<Settings> settings_;
   std::vector<Filter> filters_;

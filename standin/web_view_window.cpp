@@ -90,8 +90,10 @@ HWND WebViewWindow::handle() const { return look_->window; }
 
 void WebViewWindow::SetBounds(const RECT& bounds) {
   if (look_->window == nullptr) return;
-  SetWindowPos(look_->window, nullptr, bounds.left, bounds.top, bounds.right - bounds.left,
-               bounds.bottom - bounds.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  // An inverted rectangle (as a minimised parent can give) is an empty one.
+  const LONG width = bounds.right > bounds.left ? bounds.right - bounds.left : 0;
+  const LONG height = bounds.bottom > bounds.top ? bounds.bottom - bounds.top : 0;
+  SetWindowPos(look_->window, nullptr, bounds.left, bounds.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
   InvalidateRect(look_->window, nullptr, TRUE);
 }
 

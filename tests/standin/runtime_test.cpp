@@ -300,6 +300,18 @@ TEST_F(StandInRuntimeTest, FilteredRequestsRaiseTheEventAndGoOutWithTheHeadersSe
   EXPECT_TRUE(sent[2].Find("headers")->AsArray().empty());
 }
 
+TEST_F(StandInRuntimeTest, TheOriginWithoutAPathIsRequestedAsItsRootAndMatchesTheFilter) {
+  StandInSession session;
+  WebViewUnderTest under_test;
+  BringUp(session, under_test);
+  under_test.web_view->Navigate(Home);
+  ASSERT_TRUE(session.PumpUntil([&] { return under_test.log.size() >= 3; }));
+  EXPECT_THAT(under_test.log, ElementsAre("starting https://play.quarvelin.example/", "request", "completed ok"));
+  const auto navigate = session.Lines("call", "ICoreWebView2::Navigate");
+  ASSERT_EQ(navigate.size(), 1u);
+  EXPECT_EQ(ArgText(navigate[0], "uri"), "https://play.quarvelin.example") << "the call is journaled as made";
+}
+
 TEST_F(StandInRuntimeTest, PageStringsRaiseNoRequestsUnderTheFilter) {
   StandInSession session;
   WebViewUnderTest under_test;
@@ -380,6 +392,43 @@ TEST_F(StandInRuntimeTest, AMessageFromAPageThatHasBeenReplacedIsDropped) {
   session.PumpFor(std::chrono::milliseconds(500));
   EXPECT_THAT(under_test.log, ElementsAre("starting about:blank", "completed ok", "starting https://other.example/",
                                           "completed ok"));
+}
+
+TEST_F(StandInRuntimeTest, AHandlerThatPumpsMessagesGetsNoDeliveryInsideIt) {
+  StandInSession session(R"({"delays_ms":{"navigation":5}})");
+  WebViewUnderTest under_test;
+  BringUp(session, under_test);
+  bool inside = false;
+  bool completed_inside = false;
+  bool completed = false;
+  EventRegistrationToken token{};
+  auto* starting = StartingHandler::Create([&](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*) {
+    inside = true;
+    session.PumpFor(std::chrono::milliseconds(150));  // a modal loop, as a message box would run
+    inside = false;
+    return S_OK;
+  });
+  under_test.web_view->add_NavigationStarting(starting, &token);
+  starting->Release();
+  auto* done = CompletedHandler::Create([&](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
+    completed_inside = completed_inside || inside;
+    completed = true;
+    return S_OK;
+  });
+  under_test.web_view->add_NavigationCompleted(done, &token);
+  done->Release();
+  under_test.web_view->Navigate(L"https://other.example/");
+  ASSERT_TRUE(session.PumpUntil([&] { return completed; }));
+  EXPECT_FALSE(completed_inside);
+}
+
+TEST_F(StandInRuntimeTest, ExitAfterClosesTheWindowsWhenNoControllerCameUp) {
+  StandInSession session(R"({"exit_after_ms":50,"environment":{"fail":"immediate","attempts":9}})");
+  ShowWindow(session.parent(), SW_SHOW);
+  auto* handler = EnvironmentHandler::Create([](HRESULT, ICoreWebView2Environment*) { return S_OK; });
+  EXPECT_EQ(session.factory()(1, 1, nullptr, nullptr, handler), E_FAIL);
+  handler->Release();
+  EXPECT_TRUE(session.PumpUntil([&] { return !IsWindow(session.parent()); }, std::chrono::seconds(3)));
 }
 
 struct CreationFailureCase {

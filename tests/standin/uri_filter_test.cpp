@@ -39,3 +39,35 @@ TEST(StandInUriFilter, ManyStarsOnALongMissStayFast) {
 
 }  // namespace
 }  // namespace quarvelin::standin
+
+#include "standin/uri_canonical.h"
+
+namespace quarvelin::standin {
+namespace {
+
+struct CanonicalCase {
+  const wchar_t* given;
+  const wchar_t* canonical;
+};
+
+class StandInCanonicalUri : public ::testing::TestWithParam<CanonicalCase> {};
+
+TEST_P(StandInCanonicalUri, IsWhatTheWebViewReports) {
+  EXPECT_EQ(CanonicalUri(GetParam().given), GetParam().canonical);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StandInCanonicalUri,
+    ::testing::Values(CanonicalCase{L"https://play.quarvelin.example", L"https://play.quarvelin.example/"},
+                      CanonicalCase{L"HTTPS://Play.Quarvelin.Example/Path", L"https://play.quarvelin.example/Path"},
+                      CanonicalCase{L"https://host?q=1", L"https://host/?q=1"},
+                      CanonicalCase{L"https://host#top", L"https://host/#top"},
+                      CanonicalCase{L"https://User@Host:8443", L"https://User@host:8443/"},
+                      CanonicalCase{L"https://host/a/", L"https://host/a/"},
+                      CanonicalCase{L"about:blank", L"about:blank"},
+                      CanonicalCase{L"data:text/html,<p>Hi</p>", L"data:text/html,<p>Hi</p>"},
+                      CanonicalCase{L"file://server", L"file://server"},
+                      CanonicalCase{L"not a uri", L"not a uri"}, CanonicalCase{L"", L""}));
+
+}  // namespace
+}  // namespace quarvelin::standin
