@@ -56,7 +56,9 @@ class FakeCom : public Interface {
 template <typename Fake, typename... Args>
 Microsoft::WRL::ComPtr<Fake> MakeFake(Args&&... args) {
   Microsoft::WRL::ComPtr<Fake> fake;
-  fake.Attach(new Fake(std::forward<Args>(args)...));
+  // Adopts the count of 1 the fake starts with; MinGW's ComPtr::Attach would
+  // add a reference of its own.
+  *fake.GetAddressOf() = new Fake(std::forward<Args>(args)...);
   return fake;
 }
 
