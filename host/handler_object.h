@@ -16,11 +16,11 @@
 #include <windows.h>
 #include <unknwn.h>
 
-#include <atomic>
 #include <exception>
 #include <new>
 #include <string>
 
+#include "host/com_object.h"
 #include "host/webview_interfaces.h"
 
 namespace quarvelin {
@@ -47,7 +47,7 @@ inline void ReportEscapedException(const char* what) noexcept {
 }
 
 template <typename Interface, typename... Args>
-class HandlerObject final : public Interface {
+class HandlerObject final : public ComObject<Interface> {
  public:
   using Function = HRESULT (*)(Args...);
 
@@ -55,25 +55,6 @@ class HandlerObject final : public Interface {
   // memory is exhausted.
   static Interface* Create(Function function) noexcept {
     return new (std::nothrow) HandlerObject(function);
-  }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (IsEqualIID(riid, __uuidof(IUnknown)) || IsEqualIID(riid, __uuidof(Interface))) {
-      *object = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++count_; }
-
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG remaining = --count_;
-    if (remaining == 0) delete this;
-    return remaining;
   }
 
   HRESULT STDMETHODCALLTYPE Invoke(Args... args) override {
@@ -90,9 +71,8 @@ class HandlerObject final : public Interface {
 
  private:
   explicit HandlerObject(Function function) noexcept : function_(function) {}
-  ~HandlerObject() = default;
+  ~HandlerObject() override = default;
 
-  std::atomic<ULONG> count_{1};
   Function function_;
 };
 

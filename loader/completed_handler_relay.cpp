@@ -23,26 +23,6 @@ CompletedHandlerRelay::CompletedHandlerRelay(const LoaderSettings& settings,
                                              ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* callerHandler)
     : settings_(settings), callerHandler_(callerHandler) {}
 
-HRESULT STDMETHODCALLTYPE CompletedHandlerRelay::QueryInterface(REFIID riid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  if (IsEqualIID(riid, __uuidof(IUnknown)) ||
-      IsEqualIID(riid, __uuidof(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler))) {
-    *object = static_cast<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE CompletedHandlerRelay::AddRef() { return ++count_; }
-
-ULONG STDMETHODCALLTYPE CompletedHandlerRelay::Release() {
-  const ULONG remaining = --count_;
-  if (remaining == 0) delete this;
-  return remaining;
-}
-
 void CompletedHandlerRelay::Complete(HRESULT errorCode, ICoreWebView2Environment* environment) {
   if (callerHandler_) callerHandler_->Invoke(errorCode, environment);
 }

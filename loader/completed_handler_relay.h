@@ -7,15 +7,15 @@
 #include <unknwn.h>
 #include <wrl/client.h>
 
-#include <atomic>
 #include <cstdint>
 
+#include "host/com_object.h"
 #include "host/webview_interfaces.h"
 #include "loader/loader_settings.h"
 
 namespace quarvelin {
 
-class CompletedHandlerRelay final : public ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler {
+class CompletedHandlerRelay final : public ComObject<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> {
  public:
   // A new relay whose first reference the returned pointer owns; null when
   // memory is exhausted. Keeps its own copy of |settings| (and so a counted
@@ -24,9 +24,6 @@ class CompletedHandlerRelay final : public ICoreWebView2CreateCoreWebView2Enviro
       const LoaderSettings& settings,
       ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* callerHandler) noexcept;
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
   // Always S_OK; the caller's handler's own result is not passed on.
   HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, ICoreWebView2Environment* result) override;
 
@@ -36,7 +33,7 @@ class CompletedHandlerRelay final : public ICoreWebView2CreateCoreWebView2Enviro
  private:
   CompletedHandlerRelay(const LoaderSettings& settings,
                         ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* callerHandler);
-  ~CompletedHandlerRelay() = default;
+  ~CompletedHandlerRelay() override = default;
 
   void Complete(HRESULT errorCode, ICoreWebView2Environment* environment);
   void Relay(HRESULT errorCode, ICoreWebView2Environment* result);
@@ -44,7 +41,6 @@ class CompletedHandlerRelay final : public ICoreWebView2CreateCoreWebView2Enviro
   LoaderSettings settings_;
   Microsoft::WRL::ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> callerHandler_;
   std::int32_t retriesLeft_ = 1;
-  std::atomic<ULONG> count_{1};
 };
 
 }  // namespace quarvelin

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/com_object.h"
 #include "host/webview_interfaces.h"
 #include "loader/attempt_environment_creation.h"
 #include "loader/create_webview_environment.h"
@@ -89,31 +90,8 @@ void WriteSettings(const LoaderSettings& settings) {
 }
 
 // Receives the environment's completion on this thread's message loop.
-class CompletionWaiter final : public ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler {
+class CompletionWaiter final : public ComObject<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> {
  public:
-  static ComPtr<CompletionWaiter> Create() {
-    ComPtr<CompletionWaiter> waiter;
-    *waiter.GetAddressOf() = new CompletionWaiter;  // adopts the first reference
-    return waiter;
-  }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (IsEqualIID(riid, __uuidof(IUnknown)) ||
-        IsEqualIID(riid, __uuidof(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler))) {
-      *object = static_cast<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++count_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG remaining = --count_;
-    if (remaining == 0) delete this;
-    return remaining;
-  }
   HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, ICoreWebView2Environment* result) override {
     if (!completed_) {
       completed_ = true;
@@ -128,10 +106,6 @@ class CompletionWaiter final : public ICoreWebView2CreateCoreWebView2Environment
   bool EnvironmentArrived() const { return environmentArrived_; }
 
  private:
-  CompletionWaiter() = default;
-  ~CompletionWaiter() = default;
-
-  std::atomic<ULONG> count_{1};
   bool completed_ = false;
   HRESULT errorCode_ = S_OK;
   bool environmentArrived_ = false;
@@ -158,7 +132,7 @@ bool WaitForCompletion(const CompletionWaiter& waiter) {
 bool CreateAndWait() {
   // The runtime expects a single-threaded apartment on the calling thread.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  const ComPtr<CompletionWaiter> waiter = CompletionWaiter::Create();
+  const ComPtr<CompletionWaiter> waiter = MakeComObject<CompletionWaiter>();
   const HRESULT started = CreateWebViewEnvironment(nullptr, nullptr, nullptr, waiter.Get());
   WriteField("Create", HresultText(started));
   bool created = false;

@@ -2,6 +2,7 @@
 // shell sets them, produced by the shell's own request handler running against
 // a request whose header collection prints each header it is given.
 #include <windows.h>
+#include <wrl/client.h>
 
 #include <atomic>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "host/com_object.h"
 #include "host/compute_signature.h"
 #include "host/request_signer.h"
 #include "tools/doctor/doctor_commands.h"
@@ -17,35 +19,15 @@ namespace quarvelin::doctor {
 
 namespace {
 
+using Microsoft::WRL::ComPtr;
+
 std::string WideAsciiToNarrow(const wchar_t* text) {
   std::string narrow;
   for (; *text != L'\0'; ++text) narrow += (*text < 0x80) ? static_cast<char>(*text) : '?';
   return narrow;
 }
 
-// IUnknown for an object that lives on the caller's stack: counted, never
-// deleted, and answering only its one interface.
-template <typename Interface>
-class StackObject : public Interface {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (IsEqualIID(riid, __uuidof(IUnknown)) || IsEqualIID(riid, __uuidof(Interface))) {
-      *object = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++count_; }
-  ULONG STDMETHODCALLTYPE Release() override { return --count_; }
-
- private:
-  std::atomic<ULONG> count_{1};
-};
-
-class PrintingHeaders final : public StackObject<ICoreWebView2HttpRequestHeaders> {
+class PrintingHeaders final : public ComObject<ICoreWebView2HttpRequestHeaders> {
  public:
   HRESULT STDMETHODCALLTYPE SetHeader(LPCWSTR name, LPCWSTR value) override {
     WriteOut(WideAsciiToNarrow(name) + ": " + WideAsciiToNarrow(value) + "\n");
@@ -55,30 +37,26 @@ class PrintingHeaders final : public StackObject<ICoreWebView2HttpRequestHeaders
   int count = 0;
 };
 
-class Request final : public StackObject<ICoreWebView2WebResourceRequest> {
+class Request final : public ComObject<ICoreWebView2WebResourceRequest> {
  public:
   explicit Request(ICoreWebView2HttpRequestHeaders* headers) : headers_(headers) {}
   HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders** headers) override {
-    headers_->AddRef();
-    *headers = headers_;
-    return S_OK;
+    return headers_.CopyTo(headers);
   }
 
  private:
-  ICoreWebView2HttpRequestHeaders* headers_;
+  ComPtr<ICoreWebView2HttpRequestHeaders> headers_;
 };
 
-class RequestedEventArgs final : public StackObject<ICoreWebView2WebResourceRequestedEventArgs> {
+class RequestedEventArgs final : public ComObject<ICoreWebView2WebResourceRequestedEventArgs> {
  public:
   explicit RequestedEventArgs(ICoreWebView2WebResourceRequest* request) : request_(request) {}
   HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override {
-    request_->AddRef();
-    *request = request_;
-    return S_OK;
+    return request_.CopyTo(request);
   }
 
  private:
-  ICoreWebView2WebResourceRequest* request_;
+  ComPtr<ICoreWebView2WebResourceRequest> request_;
 };
 
 // The seconds the shell's clock can express: 100-nanosecond ticks in 64 bits.
@@ -116,15 +94,19 @@ int RunSignCommand(std::span<const std::wstring_view> args) {
     }
   }
 
-  PrintingHeaders headers;
-  Request request(&headers);
-  RequestedEventArgs eventArgs(&request);
-  if (second) {
-    SignWebResourceRequestAt(&eventArgs, *second * TicksPerSecond);
-  } else {
-    OnWebResourceRequested(nullptr, &eventArgs);
+  const ComPtr<PrintingHeaders> headers = MakeComObject<PrintingHeaders>();
+  const ComPtr<Request> request = MakeComObject<Request>(headers.Get());
+  const ComPtr<RequestedEventArgs> eventArgs = MakeComObject<RequestedEventArgs>(request.Get());
+  if (!headers || !request || !eventArgs) {
+    WriteErr("quarvelin-doctor: sign: out of memory\n");
+    return 1;
   }
-  if (headers.count != 3) {
+  if (second) {
+    SignWebResourceRequestAt(eventArgs.Get(), *second * TicksPerSecond);
+  } else {
+    OnWebResourceRequested(nullptr, eventArgs.Get());
+  }
+  if (headers->count != 3) {
     WriteErr("quarvelin-doctor: sign: the request was left unsigned; the reason is on the debugger output\n");
     return 1;
   }
