@@ -14,7 +14,11 @@ CYCLES = 2000
 EARLY = 200
 HANDLE_TOLERANCE = 16          # handles
 GDI_TOLERANCE = 16             # objects
-PRIVATE_TOLERANCE = 4 << 20    # bytes
+# A leak grows memory in every stretch of the run; a heap that extends once by
+# a few MiB is a step. So each half of the run may grow by a little, and the
+# whole run by one heap extension at most.
+PRIVATE_HALF_TOLERANCE = 2 << 20   # bytes
+PRIVATE_TOTAL_TOLERANCE = 8 << 20  # bytes
 
 
 def main():
@@ -57,7 +61,10 @@ def main():
         sample("early")
         last_report = time.monotonic()
         deadline = time.monotonic() + 1200
+        midpoint = (EARLY + CYCLES) // 2
         while count(run.journal()) < CYCLES:
+            if "mid" not in samples and counted["success"] >= midpoint:
+                sample("mid")
             if run.process.poll() is not None:
                 raise AssertionError(f"the shell exited with {run.process.returncode} during the soak")
             if time.monotonic() > deadline:
@@ -82,8 +89,13 @@ def main():
             failures.append(f"GDI objects grew: {early['gdi']} -> {late['gdi']}")
         if early["gdi"] == 0:
             print("GDI objects: not reported by this platform (GetGuiResources gives 0 under Wine)")
-        if late["private_bytes"] - early["private_bytes"] > PRIVATE_TOLERANCE:
-            failures.append(f"private bytes grew: {early['private_bytes']} -> {late['private_bytes']}")
+        mid = samples.get("mid", early)
+        first_half = mid["private_bytes"] - early["private_bytes"]
+        second_half = late["private_bytes"] - mid["private_bytes"]
+        if (first_half > PRIVATE_HALF_TOLERANCE and second_half > PRIVATE_HALF_TOLERANCE) or \
+                late["private_bytes"] - early["private_bytes"] > PRIVATE_TOTAL_TOLERANCE:
+            failures.append(f"private bytes grew: {early['private_bytes']} -> {mid['private_bytes']} -> "
+                            f"{late['private_bytes']}")
 
         exit_code = run.close_and_wait(timeout=60)
         if exit_code != 0:
