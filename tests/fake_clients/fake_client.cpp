@@ -18,6 +18,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "host/com_object.h"
 #include "host/webview_interfaces.h"
 #include "tests/fake_clients/fake_client_record.h"
 
@@ -40,31 +41,6 @@ using Microsoft::WRL::ComPtr;
 using CompletedHandler = ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
 
 constexpr UINT CompletionDelayMs = 10;
-
-template <typename Interface>
-class ComObject : public Interface {
- public:
-  virtual ~ComObject() = default;
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (IsEqualIID(riid, __uuidof(IUnknown)) || IsEqualIID(riid, __uuidof(Interface))) {
-      *object = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++count_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG remaining = --count_;
-    if (remaining == 0) delete this;
-    return remaining;
-  }
-
- private:
-  ULONG count_ = 1;
-};
 
 class FakeEnvironment final : public ComObject<ICoreWebView2Environment> {
  public:
