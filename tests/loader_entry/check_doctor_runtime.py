@@ -91,19 +91,31 @@ check(got.get("Completion") == "0x00000000", f"create: completion {got.get('Comp
 check(got.get("Environment") == "yes", f"create: environment {got.get('Environment')!r}")
 
 # A completion that brings no environment, and a factory that fails at once.
+# The runtime was found both times, so the exit code is 0; the lines tell why
+# no environment came.
 code, out, err = doctor_runtime("--create",
                                 WEBVIEW2_BROWSER_EXECUTABLE_FOLDER=windows_path(os.path.join(CLIENTS, "not_environment")))
 got = fields(out)
-check(code == 1, f"create, no environment: exit code {code}")
+check(code == 0, f"create, no environment: exit code {code}")
 check(got.get("Completion") == "0x80004002", f"create, no environment: completion {got.get('Completion')!r}")
 check(got.get("Environment") == "no", f"create, no environment: environment {got.get('Environment')!r}")
 
 code, out, err = doctor_runtime("--create",
                                 WEBVIEW2_BROWSER_EXECUTABLE_FOLDER=windows_path(os.path.join(CLIENTS, "factory_fails")))
 got = fields(out)
-check(code == 1, f"create, factory fails: exit code {code}")
+check(code == 0, f"create, factory fails: exit code {code}")
 check(got.get("Create") == "0x8004A100", f"create, factory fails: {got.get('Create')!r}")
 check("Completion" not in got, "create, factory fails: no completion awaited")
+
+# --create with no runtime at all: the creation fails at once, and the exit
+# code still says that no runtime was found.
+with tempfile.TemporaryDirectory() as empty:
+    code, out, err = doctor_runtime("--create", WEBVIEW2_BROWSER_EXECUTABLE_FOLDER=windows_path(empty))
+    got = fields(out)
+    check(code == 1, f"create, not found: exit code {code}")
+    check(got.get("Result") == "0x80070002", f"create, not found: result {got.get('Result')!r}")
+    check(got.get("Create") == "0x80070002", f"create, not found: {got.get('Create')!r}")
+    check("Completion" not in got, "create, not found: no completion awaited")
 
 # Unknown arguments are a usage error.
 code, out, err = doctor_runtime("--frobnicate")

@@ -128,25 +128,23 @@ bool WaitForCompletion(const CompletionWaiter& waiter) {
   return true;
 }
 
-// Creates the environment as the shell would; true when one arrived.
-bool CreateAndWait() {
+// Creates the environment as the shell would and shows how it went. The exit
+// code stays the answer to "is there a runtime"; these lines say the rest.
+void CreateAndWait() {
   // The runtime expects a single-threaded apartment on the calling thread.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   const ComPtr<CompletionWaiter> waiter = MakeComObject<CompletionWaiter>();
   const HRESULT started = CreateWebViewEnvironment(nullptr, nullptr, nullptr, waiter.Get());
   WriteField("Create", HresultText(started));
-  bool created = false;
   if (SUCCEEDED(started)) {
     if (WaitForCompletion(*waiter.Get())) {
       WriteField("Completion", HresultText(waiter->ErrorCode()));
       WriteField("Environment", waiter->EnvironmentArrived() ? "yes" : "no");
-      created = SUCCEEDED(waiter->ErrorCode()) && waiter->EnvironmentArrived();
     } else {
       WriteField("Completion", "(none within 30 seconds)");
     }
   }
   if (SUCCEEDED(com)) CoUninitialize();
-  return created;
 }
 
 }  // namespace
@@ -173,11 +171,10 @@ int RunRuntimeCommand(std::span<const std::wstring_view> args) {
     WriteField("Result", HresultText(location.Result));
   }
 
-  bool created = true;
-  if (create) created = CreateAndWait();
+  if (create) CreateAndWait();
 
   for (const std::wstring& line : capture.Lines()) WriteOut(WideToUtf8(line));
-  return location.Result == S_OK && created ? 0 : 1;
+  return location.Result == S_OK ? 0 : 1;
 }
 
 }  // namespace quarvelin::doctor
