@@ -61,6 +61,7 @@ struct PendingCompletion {
 // The library's own state; it lives as long as the library stays loaded.
 std::vector<FactoryCall> Calls;
 std::vector<PendingCompletion> Pending;
+std::int32_t UnloadQueries = 0;
 
 void KeepLibraryLoaded() {
   HMODULE self = nullptr;
@@ -146,6 +147,7 @@ __declspec(dllexport) void WINAPI FakeClientReset() {
   for (const PendingCompletion& completion : Pending) KillTimer(nullptr, completion.Timer);
   Pending.clear();
   Calls.clear();
+  UnloadQueries = 0;
 }
 #endif
 
@@ -154,11 +156,16 @@ __declspec(dllexport) void WINAPI FakeClientReset() {
 // release the library.
 __declspec(dllexport) HRESULT STDAPICALLTYPE DllCanUnloadNow() {
 #if defined(FAKE_CLIENT_FACTORY)
+  ++UnloadQueries;
   return Pending.empty() ? S_OK : S_FALSE;
 #else
   return S_OK;
 #endif
 }
+
+#if defined(FAKE_CLIENT_FACTORY)
+__declspec(dllexport) std::int32_t WINAPI FakeClientUnloadQueryCount() { return UnloadQueries; }
+#endif
 #endif
 
 }  // extern "C"

@@ -35,5 +35,9 @@ using ResetFunction = void(WINAPI*)();
 inline constexpr char CallCountExport[] = "FakeClientCallCount";
 inline constexpr char CallAtExport[] = "FakeClientCallAt";
 inline constexpr char ResetExport[] = "FakeClientReset";
+// Variants with a factory and "DllCanUnloadNow": how often the loader called
+// "DllCanUnloadNow" (it should only look it up).
+using UnloadQueryCountFunction = std::int32_t(WINAPI*)();
+inline constexpr char UnloadQueryCountExport[] = "FakeClientUnloadQueryCount";
 
 }  // namespace quarvelin::fake_client

@@ -55,6 +55,12 @@ std::vector<fake_client::FactoryCall> FakeClientLibrary::Calls() const {
   return calls;
 }
 
+std::int32_t FakeClientLibrary::UnloadQueryCount() const {
+  if (module_ == nullptr) return -1;
+  auto count = Export<fake_client::UnloadQueryCountFunction>(module_, fake_client::UnloadQueryCountExport);
+  return count != nullptr ? count() : -1;
+}
+
 Microsoft::WRL::ComPtr<RecordingCompletedHandler> RecordingCompletedHandler::Create() {
   Microsoft::WRL::ComPtr<RecordingCompletedHandler> handler;
   *handler.GetAddressOf() = new RecordingCompletedHandler;  // adopts the first reference

@@ -37,6 +37,8 @@ class FakeClientLibrary {
 
   const std::wstring& Folder() const { return folder_; }
   std::vector<fake_client::FactoryCall> Calls() const;
+  // Calls of the library's "DllCanUnloadNow"; -1 when it cannot tell.
+  std::int32_t UnloadQueryCount() const;
 
  private:
   std::wstring folder_;

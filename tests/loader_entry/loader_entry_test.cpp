@@ -131,6 +131,7 @@ TEST_F(LoaderEntry, AFailingFactoryIsTriedTwiceAndItsFailureReturned) {
   EXPECT_EQ(Create(), fake_client::FailingFactoryResult);
 
   EXPECT_EQ(client.Calls().size(), 2u);
+  EXPECT_EQ(client.UnloadQueryCount(), 0) << "\"DllCanUnloadNow\" is only looked up, never called";
   EXPECT_TRUE(output_.Lines().empty());
   ASSERT_EQ(tracing_.Writes.size(), 2u);
   PumpMessagesFor(std::chrono::milliseconds(50));
@@ -151,6 +152,7 @@ TEST_F(LoaderEntry, AStartedCreationCompletesWithTheEnvironment) {
   EXPECT_NE(handler_->Completions()[0].Environment, nullptr);
   EXPECT_EQ(client.Calls().size(), 1u);
   EXPECT_TRUE(tracing_.Calls.empty());
+  EXPECT_EQ(client.UnloadQueryCount(), 0) << "\"DllCanUnloadNow\" is only looked up, never called";
 }
 
 TEST_F(LoaderEntry, AFailedCompletionIsRetriedOnce) {

@@ -200,10 +200,30 @@ TEST(LoaderTelemetry, DoesNothingMoreWhenRegistrationFails) {
   EXPECT_EQ(tracing.Calls, std::vector<std::string>{"Register"});
 }
 
+// A system whose advapi lacks "EventRegister" but has the others.
+int OtherEventFunctionCalls = 0;
+ULONG WINAPI CountedSetInformation(REGHANDLE, EVENT_INFO_CLASS, PVOID, ULONG) {
+  ++OtherEventFunctionCalls;
+  return ERROR_SUCCESS;
+}
+ULONG WINAPI CountedWriteTransfer(REGHANDLE, PCEVENT_DESCRIPTOR, LPCGUID, LPCGUID, ULONG, PEVENT_DATA_DESCRIPTOR) {
+  ++OtherEventFunctionCalls;
+  return ERROR_SUCCESS;
+}
+ULONG WINAPI CountedUnregister(REGHANDLE) {
+  ++OtherEventFunctionCalls;
+  return ERROR_SUCCESS;
+}
+
 TEST(LoaderTelemetry, DoesNothingWithoutTheRegisterFunction) {
-  ScopedEventTracingApiOverride nothing{EventTracingApi{}};
-  ReportCreationError(E_FAIL, false, true);  // must simply return
-  SUCCEED();
+  EventTracingApi withoutRegister;
+  withoutRegister.SetInformation = &CountedSetInformation;
+  withoutRegister.WriteTransfer = &CountedWriteTransfer;
+  withoutRegister.Unregister = &CountedUnregister;
+  ScopedEventTracingApiOverride override{withoutRegister};
+  OtherEventFunctionCalls = 0;
+  ReportCreationError(E_FAIL, false, true);
+  EXPECT_EQ(OtherEventFunctionCalls, 0);
 }
 
 // Under Wine the real provider registers, but no session ever enables it.
