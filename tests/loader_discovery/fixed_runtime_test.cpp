@@ -113,6 +113,33 @@ TEST(FixedRuntimeTempTest, InaccessibleLibraryReportedBeforeTheFailure) {
                                                             path + L"\n"}));
 }
 
+// Message texts go out narrow and paths wide, piece by piece.
+TEST(FixedRuntimeTempTest, TextsNarrowAndPathsWide) {
+  testing::ScopedTempFolder temp;
+  const std::wstring folder = temp.Path() + L"\\locked";
+  testing::CreateDummyClientDll(folder);
+  HANDLE locked = CreateFileW(testing::ClientPathIn(folder).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+  ScopedDebugOutputCapture capture;
+  std::wstring clientPath;
+
+  (void)ResolveFixedRuntime(folder, clientPath);
+  CloseHandle(locked);
+
+  const std::wstring path = testing::ClientPathIn(folder);
+  const std::vector<std::pair<bool, std::wstring>> expected{
+      {false, L"WebView2: skipped inaccessible "},
+      {true, path},
+      {false, L"\n"},
+      {false, L"WebView2: Failed to find the WebView2 client dll at: "},
+      {true, path},
+      {false, L"\n"}};
+  std::vector<std::pair<bool, std::wstring>> written;
+  for (const DebugOutputPiece& piece : capture.Pieces()) written.emplace_back(piece.Wide, piece.Text);
+  EXPECT_EQ(written, expected);
+}
+
 TEST(FixedRuntimeTempTest, LongFolderGrowsThePath) {
   testing::ScopedTempFolder temp;
   std::wstring folder = temp.Path();

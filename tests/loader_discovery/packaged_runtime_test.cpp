@@ -29,24 +29,59 @@ struct FakePackageGraph {
   std::vector<std::wstring> Folders;
   std::vector<PackageInfo> Records;
   UINT32 ReportedCount = 0;  // 0: the number of records
+  bool ReportNoRecords = false;  // the second call succeeds with a count of 0
+  // The arguments of the last dependency calls.
+  PSID User = reinterpret_cast<PSID>(1);
+  UINT64 MinVersion = 1;
+  INT32 Architectures = -1;
+  INT32 LifetimeKind = -1;
+  PCWSTR LifetimeArtifact = L"unset";
+  INT32 CreateOptions = -1;
+  INT32 Rank = -1;
+  INT32 AddOptions = -1;
+  bool ContextAsked = false;
+  // A dependency ID large enough to live in its own mapping, so that its
+  // release can be seen: committed while held, gone once freed.
+  bool LargeId = false;
+  void* IssuedId = nullptr;
+  bool IssuedIdCommitted = false;
 };
+
+bool IsCommitted(const void* address) {
+  MEMORY_BASIC_INFORMATION info{};
+  return VirtualQuery(address, &info, sizeof(info)) != 0 && info.State == MEM_COMMIT;
+}
 
 FakePackageGraph& Graph() {
   static FakePackageGraph graph;
   return graph;
 }
 
-HRESULT WINAPI FakeTryCreate(PSID, PCWSTR family, PackageVersion, INT32, INT32, PCWSTR, INT32, PWSTR* id) {
-  Graph().CreatedFor.push_back(family);
-  if (FAILED(Graph().CreateResult)) return Graph().CreateResult;
+HRESULT WINAPI FakeTryCreate(PSID user, PCWSTR family, PackageVersion minVersion, INT32 architectures,
+                             INT32 lifetimeKind, PCWSTR lifetimeArtifact, INT32 options, PWSTR* id) {
+  FakePackageGraph& graph = Graph();
+  graph.CreatedFor.push_back(family);
+  graph.User = user;
+  graph.MinVersion = minVersion.Version;
+  graph.Architectures = architectures;
+  graph.LifetimeKind = lifetimeKind;
+  graph.LifetimeArtifact = lifetimeArtifact;
+  graph.CreateOptions = options;
+  if (FAILED(graph.CreateResult)) return graph.CreateResult;
   const std::wstring text = L"dependency:" + std::wstring(family);
-  *id = static_cast<PWSTR>(HeapAlloc(GetProcessHeap(), 0, (text.size() + 1) * sizeof(wchar_t)));
+  const std::size_t bytes = graph.LargeId ? std::size_t{4} << 20 : (text.size() + 1) * sizeof(wchar_t);
+  *id = static_cast<PWSTR>(HeapAlloc(GetProcessHeap(), 0, bytes));
   std::copy(text.c_str(), text.c_str() + text.size() + 1, *id);
+  graph.IssuedId = *id;
+  graph.IssuedIdCommitted = IsCommitted(*id);
   return S_OK;
 }
 
-HRESULT WINAPI FakeAdd(PCWSTR id, INT32, INT32, PackageDependencyContext* context, PWSTR* fullName) {
+HRESULT WINAPI FakeAdd(PCWSTR id, INT32 rank, INT32 options, PackageDependencyContext* context, PWSTR* fullName) {
   Graph().AddedIds.push_back(id);
+  Graph().Rank = rank;
+  Graph().AddOptions = options;
+  Graph().ContextAsked = context != nullptr;
   *context = reinterpret_cast<PackageDependencyContext>(1);
   EXPECT_EQ(fullName, nullptr);
   return S_OK;
@@ -64,6 +99,7 @@ LONG WINAPI FakePackageInfo(UINT32 flags, UINT32* byteCount, BYTE* buffer, UINT3
   }
   std::memcpy(buffer, records.data(), needed);
   *count = Graph().ReportedCount != 0 ? Graph().ReportedCount : static_cast<UINT32>(records.size());
+  if (Graph().ReportNoRecords) *count = 0;
   return ERROR_SUCCESS;
 }
 
@@ -164,6 +200,66 @@ TEST_F(PackagedRuntimeTest, ReleaseChannelsLimitThePackagesTried) {
   EXPECT_EQ(FindInstalledRuntime(settings, clientPath), S_OK);
   EXPECT_EQ(clientPath, testing::ClientPathIn(dev));
   EXPECT_EQ(Graph().CreatedFor, std::vector<std::wstring>{RuntimeChannels[2].PackageFamilyName});
+}
+
+TEST_F(PackagedRuntimeTest, DependencyAskedForTheCurrentUserForTheLifeOfTheProcess) {
+  AddPackage(RuntimeChannels[0].PackageFamilyName, 120, 0, 0, 0);
+
+  ASSERT_TRUE(FindPackagedInstallation(RuntimeChannels[0].PackageFamilyName).has_value());
+
+  EXPECT_EQ(Graph().User, nullptr);
+  EXPECT_EQ(Graph().MinVersion, 0u);
+  EXPECT_EQ(Graph().Architectures, 0);
+  EXPECT_EQ(Graph().LifetimeKind, 0);
+  EXPECT_EQ(Graph().LifetimeArtifact, nullptr);
+  EXPECT_EQ(Graph().CreateOptions, 0);
+  EXPECT_EQ(Graph().Rank, 0);
+  EXPECT_EQ(Graph().AddOptions, 0);
+  EXPECT_TRUE(Graph().ContextAsked);
+}
+
+TEST_F(PackagedRuntimeTest, DependencyIdFreedAfterUse) {
+  Graph().LargeId = true;
+  AddPackage(RuntimeChannels[0].PackageFamilyName, 120, 0, 0, 0);
+
+  ASSERT_TRUE(FindPackagedInstallation(RuntimeChannels[0].PackageFamilyName).has_value());
+
+  ASSERT_TRUE(Graph().IssuedIdCommitted);
+  EXPECT_FALSE(IsCommitted(Graph().IssuedId));
+}
+
+TEST_F(PackagedRuntimeTest, OnlyTheFirstPackageOfTheFamilyCounts) {
+  const std::wstring old = AddPackage(RuntimeChannels[0].PackageFamilyName, 85, 0, 0, 0);
+  AddPackage(RuntimeChannels[0].PackageFamilyName, 120, 0, 0, 0);
+  ScopedDebugOutputCapture capture;
+  std::wstring clientPath = L"untouched";
+
+  LoaderSettings stableOnly;
+  stableOnly.ReleaseChannelsSet = true;
+  stableOnly.ReleaseChannels = 0b1;
+  EXPECT_EQ(FindInstalledRuntime(stableOnly, clientPath), static_cast<HRESULT>(0x80070002));
+  EXPECT_EQ(clientPath, L"untouched");
+  ASSERT_FALSE(capture.Lines().empty());
+  EXPECT_EQ(capture.Lines()[0], L"WebView2: skipped an incompatible version " + old + L"\n");
+}
+
+TEST_F(PackagedRuntimeTest, EmptyGraphAnswerSkipsTheChannel) {
+  AddPackage(RuntimeChannels[0].PackageFamilyName, 120, 0, 0, 0);
+  Graph().ReportNoRecords = true;
+  EXPECT_FALSE(FindPackagedInstallation(RuntimeChannels[0].PackageFamilyName).has_value());
+}
+
+TEST_F(PackagedRuntimeTest, PackageWithoutFolderIsNoCandidate) {
+  AddPackage(RuntimeChannels[0].PackageFamilyName, 120, 0, 0, 0);
+  Graph().Records[0].path = nullptr;
+  EXPECT_FALSE(FindPackagedInstallation(RuntimeChannels[0].PackageFamilyName).has_value());
+}
+
+TEST(PackagedRuntimeMissingTest, WithoutPackageInfoTheDependencyIsStillAdded) {
+  Graph() = {};
+  ScopedSystemFunctionsOverride fakes(SystemFunctions{nullptr, nullptr, &FakeTryCreate, &FakeAdd, nullptr});
+  EXPECT_FALSE(FindPackagedInstallation(RuntimeChannels[0].PackageFamilyName).has_value());
+  EXPECT_EQ(Graph().AddedIds.size(), 1u);
 }
 
 TEST(PackagedRuntimeMissingTest, WithoutDependencyFunctionsTheGraphIsNotAsked) {

@@ -226,6 +226,11 @@ const SettingsCase SourceCases[] = {
     {.Name = "UserDataFolderTakesExecutableValue", .Policies = {Text(M, UserData, Exe, L"C:\\data")},
      .UserDataArgument = L"C:\\arg",
      .Result = {.UserDataFolder = L"C:\\data"}},
+    {.Name = "EmptyUserDataVariableBeatsPolicyAndArgument",
+     .Variables = {{L"WEBVIEW2_USER_DATA_FOLDER", L""}},
+     .Policies = {Text(M, UserData, Exe, L"C:\\data")},
+     .UserDataArgument = L"C:\\arg",
+     .Result = {.UserDataFolder = L""}},
 };
 
 const SettingsCase EdgeViewCases[] = {
@@ -297,6 +302,17 @@ const SettingsCase ChannelCases[] = {
      .Result = {.ChannelSearchKind = 1, .ReleaseChannelsSet = true, .ReleaseChannels = 0b110}},
     {.Name = "OptionsZeroChannelsIgnored", .Options = ChannelOptions(2, 0)},
     {.Name = "OptionsFailureIgnored", .Options = ChannelOptions(1, 0b110, E_FAIL)},
+    // Any success code counts for the channel settings, unlike the Edge-view switch.
+    {.Name = "OptionsSuccessOtherThanSOkCounts", .Options = ChannelOptions(1, 0b110, S_FALSE),
+     .Result = {.ChannelSearchKind = 1, .ReleaseChannelsSet = true, .ReleaseChannels = 0b110}},
+    {.Name = "OptionsFillSearchKindWhenOnlyChannelsSet",
+     .Variables = {{L"WEBVIEW2_RELEASE_CHANNELS", L"1"}},
+     .Options = ChannelOptions(1, 0b110),
+     .Result = {.ChannelSearchKind = 1, .ReleaseChannelsSet = true, .ReleaseChannels = 0b10}},
+    {.Name = "EmptySearchKindVariableIsStableFirstAndStopsPreference",
+     .Variables = {{L"WEBVIEW2_CHANNEL_SEARCH_KIND", L""}, {L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", L"1"}},
+     .Policies = {Dword(M, Preference, Exe, 1)},
+     .Result = {.ChannelSearchKind = 0, .ChannelSearchKindSet = true}},
     {.Name = "VariablesBeatOptions",
      .Variables = {{L"WEBVIEW2_RELEASE_CHANNELS", L"1"}, {L"WEBVIEW2_CHANNEL_SEARCH_KIND", L"0"}},
      .Options = ChannelOptions(1, 0b110),
@@ -433,10 +449,47 @@ TEST(AppUserModelIdTest, NeitherFunctionMeansNoId) {
   EXPECT_EQ(id, L"untouched");
 }
 
-TEST(AppUserModelIdTest, RealFunctionsAnswerWithoutCrashing) {
+// A packaged-ID function that claims success with a length its buffer cannot
+// hold; the length must not be trusted.
+LONG WINAPI OverlongPackagedId(UINT32* length, PWSTR id) {
+  id[0] = L'X';
+  *length = 1000;
+  return ERROR_SUCCESS;
+}
+
+HRESULT WINAPI NullExplicitId(PWSTR* id) {
+  *id = nullptr;
+  return S_OK;
+}
+
+TEST(AppUserModelIdTest, OverlongPackagedLengthFallsBackToTheExplicitId) {
+  testing::FakeIds() = {.Explicit = L"Explicit.App"};
+  ScopedSystemFunctionsOverride fakes(
+      SystemFunctions{&OverlongPackagedId, &testing::FakeGetCurrentProcessExplicitAppUserModelId});
   std::wstring id;
-  (void)GetAppUserModelId(id);  // Wine may lack either function; both paths are fine
-  SUCCEED();
+  EXPECT_EQ(GetAppUserModelId(id), S_OK);
+  EXPECT_EQ(id, L"Explicit.App");
+}
+
+TEST(AppUserModelIdTest, ExplicitSuccessWithoutTextMeansNoId) {
+  testing::FakeIds() = {};
+  ScopedSystemFunctionsOverride fakes(
+      SystemFunctions{&testing::FakeGetCurrentApplicationUserModelId, &NullExplicitId});
+  std::wstring id = L"untouched";
+  EXPECT_TRUE(FAILED(GetAppUserModelId(id)));
+  EXPECT_EQ(id, L"untouched");
+}
+
+TEST(AppUserModelIdTest, RealFunctionsKeepTheContract) {
+  // Wine may lack either function; whichever path runs, a failure leaves the
+  // text alone and a success gives a whole text.
+  std::wstring id = L"untouched";
+  const HRESULT hr = GetAppUserModelId(id);
+  if (FAILED(hr)) {
+    EXPECT_EQ(id, L"untouched");
+  } else {
+    EXPECT_EQ(id.find(L'\0'), std::wstring::npos);
+  }
 }
 
 TEST(EnvironmentVariableTest, PresentEmptyDiffersFromAbsent) {
