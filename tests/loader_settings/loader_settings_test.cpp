@@ -397,6 +397,44 @@ const RawValueCase RawValueCases[] = {
 INSTANTIATE_TEST_SUITE_P(Shapes, RawPolicyValueTest, ::testing::ValuesIn(RawValueCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// A flag value of every awkward shape under the executable's name, where "*"
+// asks for stable first: only a true four-byte DWORD or a string is read.
+struct RawFlagCase {
+  const char* Name;
+  DWORD Type;
+  std::vector<BYTE> Data;
+  bool Read;  // false: passed over, "*" used
+};
+
+std::ostream& operator<<(std::ostream& out, const RawFlagCase& c) { return out << c.Name; }
+
+class RawFlagValueTest : public LoaderSettingsFixture, public ::testing::WithParamInterface<RawFlagCase> {};
+
+TEST_P(RawFlagValueTest, ReadsOnlyWholeValues) {
+  const RawFlagCase& c = GetParam();
+  const std::wstring key = std::wstring(PolicyKeyPath) + L"\\ChannelSearchKind";
+  testing::WriteRegistryValue(HKEY_LOCAL_MACHINE, key, 0, executableName_.c_str(), c.Type, c.Data.data(),
+                              static_cast<DWORD>(c.Data.size()));
+  Write(Dword(M, SearchKind, Star, 0));
+
+  const LoaderSettings settings = ResolveLoaderSettings(nullptr, nullptr, nullptr);
+
+  EXPECT_TRUE(settings.ChannelSearchKindSet);
+  EXPECT_EQ(settings.ChannelSearchKind, c.Read ? 1 : 0);
+}
+
+const RawFlagCase RawFlagCases[] = {
+    {"Dword", REG_DWORD, {1, 0, 0, 0}, true},
+    {"ShortDword", REG_DWORD, {1, 0}, false},
+    {"LongDword", REG_DWORD, {1, 0, 0, 0, 0, 0, 0, 0}, false},
+    {"Qword", REG_QWORD, {1, 0, 0, 0, 0, 0, 0, 0}, false},
+    {"BinaryOfDwordSize", REG_BINARY, {1, 0, 0, 0}, false},
+    {"String", REG_SZ, Bytes(std::wstring(L"1") + L'\0'), true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Shapes, RawFlagValueTest, ::testing::ValuesIn(RawFlagCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(LoaderSettingsFixture, ChannelOptionsNotAskedWhenEverythingIsSet) {
   testing::ScopedEnvironmentVariable channels(L"WEBVIEW2_RELEASE_CHANNELS", L"1");
   testing::ScopedEnvironmentVariable kind(L"WEBVIEW2_CHANNEL_SEARCH_KIND", L"1");
