@@ -51,6 +51,35 @@ INSTANTIATE_TEST_SUITE_P(Pages, FinishedPage,
                                          PageCase{"ErrorWithoutImages", BuildErrorPageHtmlIn, false}),
                          [](const testing::TestParamInfo<PageCase>& info) { return std::string(info.param.Name); });
 
+struct PlaceholderCountCase {
+  const char* Name;
+  const std::wstring_view* Template;
+  const wchar_t* Placeholder;
+  size_t Count;
+};
+
+class TemplatePlaceholders : public testing::TestWithParam<PlaceholderCountCase> {};
+
+// Each placeholder sits where the page needs it, and only there: a missing or
+// doubled one would leave a word on screen or an image without a source.
+TEST_P(TemplatePlaceholders, OccurAsOftenAsThePageNeedsThem) {
+  EXPECT_EQ(CountOf(*GetParam().Template, GetParam().Placeholder), GetParam().Count);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Templates, TemplatePlaceholders,
+    testing::Values(PlaceholderCountCase{"LoaderThemeColor", &LoaderPageTemplate, L"%THEME_COLOR%", 1},
+                    PlaceholderCountCase{"LoaderAppTitle", &LoaderPageTemplate, L"%APP_TITLE%", 1},
+                    PlaceholderCountCase{"LoaderHomeUrl", &LoaderPageTemplate, L"%HOME_URL%", 0},
+                    PlaceholderCountCase{"LoaderLogo", &LoaderPageTemplate, L"%LOGO_DATA_URI%", 1},
+                    PlaceholderCountCase{"LoaderIcon", &LoaderPageTemplate, L"%ICON_DATA_URI%", 1},
+                    PlaceholderCountCase{"ErrorThemeColor", &ErrorPageTemplate, L"%THEME_COLOR%", 2},
+                    PlaceholderCountCase{"ErrorAppTitle", &ErrorPageTemplate, L"%APP_TITLE%", 1},
+                    PlaceholderCountCase{"ErrorHomeUrl", &ErrorPageTemplate, L"%HOME_URL%", 0},
+                    PlaceholderCountCase{"ErrorLogo", &ErrorPageTemplate, L"%LOGO_DATA_URI%", 0},
+                    PlaceholderCountCase{"ErrorIcon", &ErrorPageTemplate, L"%ICON_DATA_URI%", 1}),
+    [](const testing::TestParamInfo<PlaceholderCountCase>& info) { return std::string(info.param.Name); });
+
 TEST(LoaderPage, EmbedsBothImagesAndTheConstants) {
   TempDirectory directory;
   directory.Write(L"app_icon.png", "abc");
