@@ -23,15 +23,19 @@ export async function openBrowser(userDataDir) {
 
 // Runs before any page script: the locale, an optional fixed Math.random,
 // the message recorder and a log of the loading bar's states.
-function pageInstruments({ locale, random }) {
+function pageInstruments({ locale, random, host }) {
   Object.defineProperty(Navigator.prototype, 'language', { get: () => locale, configurable: true });
   Object.defineProperty(Navigator.prototype, 'languages', { get: () => (locale ? [locale] : []), configurable: true });
   if (random !== null && random !== undefined) Math.random = () => random;
   window.__posted = [];
-  window.chrome = window.chrome || {};
-  window.chrome.webview = {
-    postMessage(message) { window.__posted.push({ message, at: Date.now() }); },
-  };
+  if (host) {
+    window.chrome = window.chrome || {};
+    window.chrome.webview = {
+      postMessage(message) { window.__posted.push({ message, at: Date.now() }); },
+    };
+  } else if (window.chrome) {
+    delete window.chrome.webview;
+  }
   window.__barSamples = [];
   new MutationObserver(() => {
     const fill = document.getElementById('loaderFill');
@@ -42,9 +46,11 @@ function pageInstruments({ locale, random }) {
   }).observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
 }
 
-export async function openPage(context, url, { locale = 'en-US', random = null } = {}) {
+// host: false opens the page as an ordinary browser would, without the
+// shell's window.chrome.webview.
+export async function openPage(context, url, { locale = 'en-US', random = null, host = true } = {}) {
   const page = await context.newPage();
-  await page.addInitScript(pageInstruments, { locale, random });
+  await page.addInitScript(pageInstruments, { locale, random, host });
   await page.clock.install({ time: ScriptStart - 1000 });
   await page.clock.pauseAt(ScriptStart);
   await page.goto(url);

@@ -59,6 +59,35 @@ async function screenshot(page, name) {
   await page.screenshot({ path: path.join(screenshotDir, `${name}.png`) });
 }
 
+// The document's frame and its elements in document order, one line each,
+// indented by depth: tag, #id, .classes and [alt], as a person reads markup.
+async function documentOutline(page) {
+  return page.evaluate(() => {
+    const lines = [];
+    const walk = (element, depth) => {
+      const alt = element.getAttribute('alt');
+      lines.push('  '.repeat(depth) + element.tagName.toLowerCase() + (element.id ? `#${element.id}` : '') +
+        [...element.classList].map((c) => `.${c}`).join('') + (alt !== null ? `[alt="${alt}"]` : ''));
+      for (const child of element.children) walk(child, depth + 1);
+    };
+    walk(document.documentElement, 0);
+    return {
+      doctype: document.doctype?.name,
+      htmlAttributes: document.documentElement.getAttributeNames(),
+      charset: document.querySelector('head > meta')?.getAttribute('charset'),
+      styleSheets: document.styleSheets.length,
+      selectors: [...document.styleSheets[0].cssRules].map((rule) => rule.selectorText),
+      lines,
+    };
+  });
+}
+
+async function collectPageErrors(page) {
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(String(error)));
+  return errors;
+}
+
 before(async () => {
   fs.mkdirSync(pagesDir, { recursive: true });
   fs.mkdirSync(screenshotDir, { recursive: true });
@@ -146,6 +175,53 @@ describe('loader page', () => {
     });
   }
 
+  it('has the frame and markup the shell relies on, in document order', async () => {
+    const page = await openPage(browser, loaderUrl, { locale: 'en-US' });
+    assert.deepEqual(await documentOutline(page), {
+      doctype: 'html',
+      htmlAttributes: [],
+      charset: 'utf-8',
+      styleSheets: 1,
+      selectors: ['html, body', '.screen', '.screen.visible', '#epilepsy', '#epilepsy h1', '#epilepsy p',
+        '#splash img', '#loader img', '#loader .bar', '#loader .bar .fill', '#loader .label'],
+      lines: [
+        'html',
+        '  head',
+        '    meta',
+        '    style',
+        '  body',
+        '    div#epilepsy.screen.visible',
+        '      h1#epilepsyTitle',
+        '      p#epilepsyBody',
+        '    div#splash.screen',
+        '      img[alt="Tavrilo"]',
+        '    div#loader.screen',
+        '      img[alt="Quarvelin"]',
+        '      div.bar',
+        '        div#loaderFill.fill',
+        '      div#loaderLabel.label',
+        '    script',
+      ],
+    });
+    assert.equal(await page.textContent('#loaderLabel'), '0%');
+    const colours = await page.evaluate(() => ({
+      fill: getComputedStyle(document.getElementById('loaderFill')).backgroundColor,
+      body: getComputedStyle(document.body).backgroundColor,
+    }));
+    assert.deepEqual(colours, { fill: 'rgb(212, 175, 55)', body: 'rgb(16, 16, 20)' });
+    await page.close();
+  });
+
+  it('runs its whole sequence in an ordinary browser, without the host', async () => {
+    const page = await openPage(browser, loaderUrl, { locale: 'en-US', host: false });
+    const errors = await collectPageErrors(page);
+    await advanceTo(page, 7000);
+    assert.equal(await visibleScreen(page), 'loader');
+    assert.equal(await page.textContent('#loaderLabel'), '100%');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   it('works without the logo: empty splash source, warning and message as usual', async () => {
     const html = fs.readFileSync(new URL(loaderUrl), 'utf8').replace(/<img src="data:[^"]*" alt="Tavrilo">/, '<img src="" alt="Tavrilo">');
     const file = path.join(pagesDir, 'loader-without-logo.html');
@@ -170,6 +246,44 @@ describe('error page', () => {
       await page.close();
     });
   }
+
+  it('has the frame and markup the shell relies on, in document order', async () => {
+    const page = await openPage(browser, errorUrl, { locale: 'en-US' });
+    assert.deepEqual(await documentOutline(page), {
+      doctype: 'html',
+      htmlAttributes: [],
+      charset: 'utf-8',
+      styleSheets: 1,
+      selectors: ['html, body', 'img', 'h1', 'p', 'button'],
+      lines: [
+        'html',
+        '  head',
+        '    meta',
+        '    style',
+        '  body',
+        '    img[alt="Quarvelin"]',
+        '    h1#errTitle',
+        '    p#errSubtitle',
+        '    button#retryBtn',
+        '    script',
+      ],
+    });
+    const colours = await page.evaluate(() => ({
+      title: getComputedStyle(document.getElementById('errTitle')).color,
+      button: getComputedStyle(document.getElementById('retryBtn')).backgroundColor,
+      body: getComputedStyle(document.body).backgroundColor,
+    }));
+    assert.deepEqual(colours, { title: 'rgb(212, 175, 55)', button: 'rgb(212, 175, 55)', body: 'rgb(16, 16, 20)' });
+    await page.close();
+  });
+
+  it('lets its button be clicked in an ordinary browser, without the host', async () => {
+    const page = await openPage(browser, errorUrl, { locale: 'en-US', host: false });
+    const errors = await collectPageErrors(page);
+    await page.click('#retryBtn');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
 
   it('posts one "retry" per click and nothing on its own', async () => {
     const page = await openPage(browser, errorUrl, { locale: 'en-US' });
