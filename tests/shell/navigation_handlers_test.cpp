@@ -202,6 +202,49 @@ TEST_F(NavigationHandlers, DoubleRetryWhoseLatestNavigationFailsShowsTheErrorPag
   EXPECT_EQ(webView_->Strings.size(), 1u);
 }
 
+TEST_F(NavigationHandlers, AStartGameWhileTheOverlayIsUpRepaintsAllOfIt) {
+  ShowWindow(ShellWindow, SW_SHOWNOACTIVATE);
+  Message(L"startGame");
+  UpdateWindow(OverlayWindow);  // paints, so nothing is left to repaint
+  RECT stale{};
+  ASSERT_FALSE(GetUpdateRect(OverlayWindow, &stale, FALSE));
+  Message(L"startGame");  // same place, same size, already shown
+  RECT update{};
+  ASSERT_TRUE(GetUpdateRect(OverlayWindow, &update, FALSE));
+  EXPECT_EQ(update.left, 0);
+  EXPECT_EQ(update.top, 0);
+  EXPECT_EQ(update.right, ShellClient().right);
+  EXPECT_EQ(update.bottom, ShellClient().bottom);
+}
+
+TEST_F(NavigationHandlers, AfterARedirectedLoadTheNextStartGameIsCoveredAndItsFailureShown) {
+  Message(L"startGame");
+  Starting(HomeString);
+  Starting(L"https://login.elsewhere.example/");
+  Completed(true);
+  ASSERT_FALSE(OverlayVisible());
+  Message(L"startGame");
+  EXPECT_TRUE(OverlayVisible());
+  Starting(HomeString);
+  Completed(false);
+  EXPECT_FALSE(OverlayVisible());
+  ASSERT_EQ(webView_->Strings.size(), 1u) << "the failure of the second load is not mistaken for a superseded one";
+  EXPECT_EQ(PendingHomeNavigations, 0);
+}
+
+TEST_F(NavigationHandlers, ARefusedNavigateLeavesTheDecisionToTheLoadStillUnderWay) {
+  Message(L"startGame");
+  Starting(HomeString);
+  webView_->NavigateResult = E_FAIL;
+  Message(L"retry");
+  EXPECT_TRUE(OverlayVisible());
+  EXPECT_TRUE(webView_->Strings.empty());
+  Completed(true);
+  EXPECT_FALSE(OverlayVisible());
+  EXPECT_TRUE(webView_->Strings.empty());
+  EXPECT_EQ(PendingHomeNavigations, 0);
+}
+
 TEST_F(NavigationHandlers, ARefusedNavigateDoesNotLeaveTheOverlayUp) {
   webView_->NavigateResult = E_FAIL;
   Message(L"startGame");

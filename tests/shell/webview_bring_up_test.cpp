@@ -112,7 +112,7 @@ TEST_P(CreationFailure, EnvironmentFailureIsShownInTheWindow) {
   const std::wstring text = NoticeText();
   EXPECT_NE(text.find(GetParam().Words), std::wstring::npos) << Narrow(text);
   EXPECT_NE(text.find(GetParam().CodeText), std::wstring::npos) << Narrow(text);
-  EXPECT_TRUE(IsWindowVisible(FindStartupFailureNotice(ShellWindow)) || !IsWindowVisible(ShellWindow));
+  EXPECT_NE(GetWindowLongW(FindStartupFailureNotice(ShellWindow), GWL_STYLE) & WS_VISIBLE, 0);
   EXPECT_FALSE(WebViewController);
 }
 
