@@ -243,6 +243,17 @@ TEST_F(PackagedRuntimeTest, OnlyTheFirstPackageOfTheFamilyCounts) {
   EXPECT_EQ(capture.Lines()[0], L"WebView2: skipped an incompatible version " + old + L"\n");
 }
 
+TEST_F(PackagedRuntimeTest, EdgeViewStableStillTriesTheRuntimePackage) {
+  const std::wstring folder = AddPackage(RuntimeChannels[0].PackageFamilyName, 120, 0, 0, 0);
+  LoaderSettings settings;
+  settings.UseEdgeView = true;
+  std::wstring clientPath;
+
+  EXPECT_EQ(FindInstalledRuntime(settings, clientPath), S_OK);
+  EXPECT_EQ(clientPath, testing::ClientPathIn(folder));
+  EXPECT_EQ(Graph().CreatedFor, std::vector<std::wstring>{RuntimeChannels[0].PackageFamilyName});
+}
+
 TEST_F(PackagedRuntimeTest, EmptyGraphAnswerSkipsTheChannel) {
   AddPackage(RuntimeChannels[0].PackageFamilyName, 120, 0, 0, 0);
   Graph().ReportNoRecords = true;

@@ -244,6 +244,33 @@ TEST_F(EdgeViewDiscoveryTest, BrowserWithoutVersionIsNoCandidate) {
   EXPECT_EQ(FindInstalledRuntime(EdgeView(), clientPath), FileNotFound);
 }
 
+TEST_F(EdgeViewDiscoveryTest, PerUserBrowserRegistrationUsed) {
+  const std::wstring location = temp_.Path() + L"\\UserEdge\\Application";
+  testing::CreateDummyClientDll(location + L"\\120.0.2210.91");
+  RegisterEdge(U, location, L"120.0.2210.91");
+  std::wstring clientPath;
+
+  EXPECT_EQ(FindInstalledRuntime(EdgeView(), clientPath), S_OK);
+  EXPECT_EQ(clientPath, testing::ClientPathIn(location + L"\\120.0.2210.91"));
+}
+
+// A version value of under three bytes (here one unterminated digit) is no
+// registration at all: it is passed over silently, not judged as version 9.
+TEST_F(EdgeViewDiscoveryTest, BrowserVersionShorterThanThreeBytesIsNoCandidate) {
+  const std::wstring location = temp_.Path() + L"\\Edge\\Application";
+  RegisterEdge(M, location, std::nullopt);
+  // The registry adds a terminator the caller forgot when one follows in
+  // memory, so what follows here is not one.
+  const wchar_t digit[] = {L'9', L'x'};
+  testing::WriteRegistryValue(HKEY_LOCAL_MACHINE, EdgeBrowserClientKey, KEY_WOW64_32KEY, L"pv", REG_SZ, digit,
+                              sizeof(digit[0]));
+  ScopedDebugOutputCapture capture;
+  std::wstring clientPath;
+
+  EXPECT_EQ(FindInstalledRuntime(EdgeView(), clientPath), FileNotFound);
+  EXPECT_EQ(capture.Lines(), std::vector<std::wstring>{NoRuntimeLine});
+}
+
 TEST_F(EdgeViewDiscoveryTest, OtherChannelsKeepTheirRegistrations) {
   const std::wstring beta = RegisterInstallation(U, 1);
   RegisterInstallation(M, 0);

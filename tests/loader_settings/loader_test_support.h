@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,11 +70,16 @@ class ScopedRegistryPath {
   std::wstring owned_;
 };
 
+// Stores exactly |byteCount| bytes. The registry counts a forgotten string
+// terminator in when one happens to follow the data in memory, so the data is
+// copied in front of a guard that is no terminator.
 inline void WriteRegistryValue(HKEY root, const std::wstring& path, REGSAM view, const wchar_t* name, DWORD type,
                                const void* data, DWORD byteCount) {
+  std::vector<BYTE> guarded(byteCount + 2 * sizeof(wchar_t), 0xFF);
+  if (byteCount != 0) std::memcpy(guarded.data(), data, byteCount);
   RegistryKey key;
   ASSERT_EQ(key.Create(root, path.c_str(), KEY_ALL_ACCESS | view), ERROR_SUCCESS);
-  ASSERT_EQ(key.WriteValue(name, type, data, byteCount), ERROR_SUCCESS);
+  ASSERT_EQ(key.WriteValue(name, type, guarded.data(), byteCount), ERROR_SUCCESS);
 }
 
 inline void WriteRegistryText(HKEY root, const std::wstring& path, REGSAM view, const wchar_t* name,
