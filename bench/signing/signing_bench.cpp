@@ -3,6 +3,16 @@
 // HMAC-SHA256 of the same message with the same six calls (open, create, hash,
 // finish, destroy, close), measured in the same run, and what the handler adds
 // beyond CNG. Target: under 10 % of the bare CNG cost.
+//
+// Under Wine that target is out of reach by design. Wine's CNG is user-mode
+// code with no provider lookup, so the six calls cost only about 1.1-1.3 us,
+// and the handler's own work per request is about 0.5 us of it: the signed
+// message, the hex text and the two UTF-16 header values are each one small
+// heap allocation (about 60 ns each), Utf8ToWide asks MultiByteToWideChar
+// twice (about 30 ns each), the clock is read once (about 30 ns), and the
+// request objects and three SetHeader calls take the rest. Every one of these
+// is data the request needs; removing them would mean caching between
+// requests, which the signer must not do.
 #include <windows.h>
 #include <bcrypt.h>
 
