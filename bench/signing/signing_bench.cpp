@@ -11,8 +11,10 @@
 // heap allocation (about 60 ns each), Utf8ToWide asks MultiByteToWideChar
 // twice (about 30 ns each), the clock is read once (about 30 ns), and the
 // request objects and three SetHeader calls take the rest. Every one of these
-// is data the request needs; removing them would mean caching between
-// requests, which the signer must not do.
+// is data the request needs, in the string forms the signer hands on. Fixed
+// stack buffers for the message and the timestamp text would save about
+// 0.15 us; the rest goes only by caching between requests, which the signer
+// must not do.
 #include <windows.h>
 #include <bcrypt.h>
 
