@@ -2,6 +2,7 @@
 (Xvfb when there is no display). Screenshots land in
 <build>/screenshots/e2e/."""
 
+import shutil
 import sys
 import unittest
 from pathlib import Path
@@ -164,6 +165,29 @@ class ShellEndToEnd(unittest.TestCase):
             for request in elsewhere:
                 self.assertEqual(request["args"]["headers"], [], request)
             self.assertEqual(run.close_and_wait(), 0)
+
+    def test_overlay_without_a_usable_icon_paints_the_fill_alone(self):
+        image = h.build_dir() / "bin" / "Quarvelin.exe"
+        for case, icon_bytes in (("missing", None), ("unreadable", b"not a png image")):
+            with self.subTest(icon=case):
+                folder = h.build_dir() / "e2e-runs" / f"icon_{case}_bin"
+                shutil.rmtree(folder, ignore_errors=True)
+                folder.mkdir(parents=True)
+                shutil.copy2(image, folder / "Quarvelin.exe")
+                if icon_bytes is not None:
+                    (folder / "app_icon.png").write_bytes(icon_bytes)
+                run = h.ShellRun(f"icon_{case}", journey([], delay_ms=60000))
+                run.start(program=folder / "Quarvelin.exe")
+                try:
+                    run.wait_for(lambda j: home_navigations(run), 30, "Navigate to HomeUrl")
+                    self.assertOverlayCoversClientArea(run.info(), visible=True)
+                    shot = run.screenshot(f"overlay_icon_{case}")
+                    pixels = shot.region(0, 0, shot.width, shot.height)
+                    self.assertTrue(all(h.close_to(p, h.BACKGROUND) for p in pixels),
+                                    f"{case} icon: only #101014 may show")
+                    self.assertEqual(run.close_and_wait(), 0)
+                finally:
+                    run.stop()
 
     def test_minimise_and_restore_refit_web_view_and_overlay(self):
         with h.ShellRun("minimise", journey([], delay_ms=60000)) as run:
