@@ -15,6 +15,7 @@ struct FakeOptionsSpec {
   bool Present = false;
   std::optional<INT32> EdgeView{};     // nullopt: interface not offered
   HRESULT EdgeViewResult = S_OK;
+  HRESULT EdgeViewQueryResult = S_OK;  // what asking for the Edge-view interface answers
   bool OfferChannels = false;
   INT32 ChannelSearchKind = 0;
   UINT32 ReleaseChannels = 0;
@@ -31,6 +32,8 @@ class FakeEnvironmentOptions final : public IWebViewEdgeViewOptions, public IWeb
       *object = static_cast<IWebViewEdgeViewOptions*>(this);
     } else if (iid == __uuidof(IWebViewEdgeViewOptions) && spec_.EdgeView) {
       *object = static_cast<IWebViewEdgeViewOptions*>(this);
+      AddRef();
+      return spec_.EdgeViewQueryResult;
     } else if (iid == __uuidof(IWebViewChannelOptions) && spec_.OfferChannels) {
       *object = static_cast<IWebViewChannelOptions*>(this);
     } else {

@@ -237,6 +237,12 @@ const SettingsCase EdgeViewCases[] = {
     {.Name = "OptionsAskForEdgeView", .Options = EdgeViewOptions(1), .Result = {.UseEdgeView = true}},
     {.Name = "OptionsEdgeViewTwoIsOff", .Options = EdgeViewOptions(2)},
     {.Name = "OptionsEdgeViewNeedsExactlySOk", .Options = EdgeViewOptions(1, S_FALSE)},
+    {.Name = "OptionsEdgeViewInterfaceNeedsExactlySOk",
+     .Options = [] {
+       FakeOptionsSpec spec = EdgeViewOptions(1);
+       spec.EdgeViewQueryResult = S_FALSE;
+       return spec;
+     }()},
     {.Name = "VariableOneTurnsEdgeViewOn", .Variables = {{L"WEBVIEW2_USE_EDGE_VIEW", L"1"}},
      .Result = {.UseEdgeView = true}},
     {.Name = "VariableTrueTurnsEdgeViewOff", .Variables = {{L"WEBVIEW2_USE_EDGE_VIEW", L"true"}},
@@ -447,10 +453,17 @@ TEST_F(LoaderSettingsFixture, ChannelOptionsNotAskedWhenEverythingIsSet) {
   options->Release();
 }
 
+// Both option interfaces are asked for and released again; only the settings'
+// own reference stays.
 TEST_F(LoaderSettingsFixture, SettingsHoldTheirOwnReferenceToTheOptions) {
-  auto* options = new FakeEnvironmentOptions(ChannelOptions(0, 0));
+  FakeOptionsSpec spec = ChannelOptions(0, 0);
+  spec.EdgeView = 1;
+  auto* options = new FakeEnvironmentOptions(spec);
   {
     const LoaderSettings settings = ResolveLoaderSettings(nullptr, nullptr, options->AsUnknown());
+    EXPECT_EQ(options->EdgeViewCalls, 1);
+    EXPECT_EQ(options->ChannelSearchKindCalls, 1);
+    EXPECT_EQ(options->ReleaseChannelsCalls, 1);
     EXPECT_EQ(options->References(), 2u);
   }
   EXPECT_EQ(options->References(), 1u);
