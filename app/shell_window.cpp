@@ -13,7 +13,7 @@ COLORREF BackgroundColorRef() { return RGB(BackgroundColour.Red, BackgroundColou
 
 // The notice reads in the theme colour on the window's own background.
 LRESULT ColourStartupFailureNotice(HWND window, HDC dc) {
-  SetTextColor(dc, RGB(0xd4, 0xaf, 0x37));
+  SetTextColor(dc, RGB(ThemeColorRgba.Red, ThemeColorRgba.Green, ThemeColorRgba.Blue));
   SetBkColor(dc, BackgroundColorRef());
   return static_cast<LRESULT>(GetClassLongPtrW(window, GCLP_HBRBACKGROUND));
 }

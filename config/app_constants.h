@@ -27,6 +27,19 @@ struct Rgba {
 };
 inline constexpr Rgba BackgroundColour{16, 16, 20, 255};
 
+// "#rrggbb" as an opaque colour, so native painting uses the pages' theme.
+constexpr Rgba OpaqueColourFromHex(std::wstring_view hex) {
+  auto nibble = [](wchar_t c) -> std::uint8_t {
+    if (c >= L'0' && c <= L'9') return static_cast<std::uint8_t>(c - L'0');
+    if (c >= L'a' && c <= L'f') return static_cast<std::uint8_t>(c - L'a' + 10);
+    return static_cast<std::uint8_t>(c - L'A' + 10);
+  };
+  auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(nibble(hex[at]) * 16 + nibble(hex[at + 1])); };
+  return Rgba{byte(1), byte(3), byte(5), 255};
+}
+inline constexpr Rgba ThemeColorRgba = OpaqueColourFromHex(ThemeColor);
+static_assert(ThemeColorRgba.Red == 0xd4 && ThemeColorRgba.Green == 0xaf && ThemeColorRgba.Blue == 0x37);
+
 inline constexpr wchar_t MainWindowClassName[] = L"QuarvelinNativeDesktopWindow";
 inline constexpr wchar_t OverlayWindowClassName[] = L"QuarvelinNativeDesktopOverlay";
 inline constexpr int AppIconResourceId = 101;
