@@ -4,6 +4,7 @@
 
 import shutil
 import sys
+import time
 import unittest
 from pathlib import Path
 
@@ -45,6 +46,21 @@ class ShellEndToEnd(unittest.TestCase):
         self.assertEqual(overlay["rect"], [0, 0, width, height])
         if visible:
             self.assertEqual(info["children"][0]["class"], h.OVERLAY_CLASS, "the overlay is above the web view")
+
+    def assertOverlayPaintedSoon(self, run, label, seconds=5.0):
+        """The overlay as painted on screen. The platform repaints after a
+        show or restore in its own time, so a screenshot taken before that
+        is taken again, until the time is up."""
+        deadline = time.monotonic() + seconds
+        while True:
+            shot = run.screenshot(label.replace(" ", "_"))
+            try:
+                self.assertOverlayPainted(shot, label)
+                return shot
+            except AssertionError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.2)
 
     def assertOverlayPainted(self, shot, label):
         # Corners in #101014, the icon's 96x96 square in the middle.
@@ -131,8 +147,7 @@ class ShellEndToEnd(unittest.TestCase):
             run.wait_for(lambda j: home_navigations(run), 30, "Navigate to HomeUrl")
             info = run.info()
             self.assertOverlayCoversClientArea(info, visible=True)
-            shot = run.screenshot("loading_overlay")
-            self.assertOverlayPainted(shot, "loading overlay")
+            self.assertOverlayPaintedSoon(run, "loading overlay")
 
             run.wait_for(lambda j: error_pages(run), 30, "the error page")
             failed = run.events("NavigationCompleted")
@@ -209,7 +224,7 @@ class ShellEndToEnd(unittest.TestCase):
             last = run.calls("ICoreWebView2Controller::put_Bounds")[-1]["args"]
             self.assertEqual([last["left"], last["top"], last["right"], last["bottom"]], [0, 0, width, height])
             self.assertOverlayCoversClientArea(restored, visible=True)
-            self.assertOverlayPainted(run.screenshot("overlay_after_restore"), "overlay after restore")
+            self.assertOverlayPaintedSoon(run, "overlay after restore")
             self.assertEqual(run.close_and_wait(), 0)
 
     def test_show_state_comes_from_the_start_up_information(self):
