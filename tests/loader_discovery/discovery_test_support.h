@@ -47,4 +47,25 @@ class ScopedTempFolder {
 
 inline std::wstring ClientPathIn(const std::wstring& folder) { return folder + L"\\" + ClientDllRelativePath; }
 
+// Holds an installation's client library open without sharing, so that the
+// loader cannot open it, until the holder goes.
+class LockedClientDll {
+ public:
+  explicit LockedClientDll(const std::wstring& installationFolder)
+      : handle_(CreateFileW(ClientPathIn(installationFolder).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  ~LockedClientDll() { Release(); }
+  LockedClientDll(const LockedClientDll&) = delete;
+  LockedClientDll& operator=(const LockedClientDll&) = delete;
+
+  bool Held() const { return handle_ != INVALID_HANDLE_VALUE; }
+  void Release() {
+    if (Held()) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
 }  // namespace quarvelin::testing

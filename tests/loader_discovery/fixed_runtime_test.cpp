@@ -97,14 +97,13 @@ TEST(FixedRuntimeTempTest, InaccessibleLibraryReportedBeforeTheFailure) {
   testing::ScopedTempFolder temp;
   const std::wstring folder = temp.Path() + L"\\locked";
   testing::CreateDummyClientDll(folder);
-  HANDLE locked = CreateFileW(testing::ClientPathIn(folder).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+  testing::LockedClientDll locked(folder);
+  ASSERT_TRUE(locked.Held());
   ScopedDebugOutputCapture capture;
   std::wstring clientPath;
 
   const HRESULT hr = ResolveFixedRuntime(folder, clientPath);
-  CloseHandle(locked);
+  locked.Release();
 
   EXPECT_EQ(hr, FileNotFound);
   const std::wstring path = testing::ClientPathIn(folder);
@@ -118,14 +117,13 @@ TEST(FixedRuntimeTempTest, TextsNarrowAndPathsWide) {
   testing::ScopedTempFolder temp;
   const std::wstring folder = temp.Path() + L"\\locked";
   testing::CreateDummyClientDll(folder);
-  HANDLE locked = CreateFileW(testing::ClientPathIn(folder).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+  testing::LockedClientDll locked(folder);
+  ASSERT_TRUE(locked.Held());
   ScopedDebugOutputCapture capture;
   std::wstring clientPath;
 
   (void)ResolveFixedRuntime(folder, clientPath);
-  CloseHandle(locked);
+  locked.Release();
 
   const std::wstring path = testing::ClientPathIn(folder);
   const std::vector<std::pair<bool, std::wstring>> expected{

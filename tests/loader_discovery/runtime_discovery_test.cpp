@@ -195,15 +195,13 @@ TEST_F(DiscoveryFixture, MissingClientLibrarySkippedSilently) {
 TEST_F(DiscoveryFixture, InaccessibleClientLibraryReportedAndSkipped) {
   const std::wstring machine = RegisterInstallation(M, 0);
   const std::wstring user = RegisterInstallation(U, 0);
-  // Held open without sharing, so that the loader cannot open it.
-  HANDLE locked = CreateFileW(testing::ClientPathIn(machine).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+  testing::LockedClientDll locked(machine);
+  ASSERT_TRUE(locked.Held());
   ScopedDebugOutputCapture capture;
   std::wstring clientPath;
 
   const HRESULT hr = FindInstalledRuntime(LoaderSettings{}, clientPath);
-  CloseHandle(locked);
+  locked.Release();
 
   EXPECT_EQ(hr, S_OK);
   EXPECT_EQ(clientPath, testing::ClientPathIn(user));
