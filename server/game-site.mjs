@@ -1,0 +1,109 @@
+// The game's origin: every request verified, its verdict logged, then the
+// game's page and resources for requests that passed. An unsigned request is
+// refused like a bad one: the game is desktop-only, so an ordinary browser
+// gets 401 "unsigned" rather than the game.
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { newPageId, pageIdOf } from './page-id.mjs';
+import { resourceKind } from './resource-kind.mjs';
+import { REASONS, signingHeadersPresent, verifySignature } from './verify-signature.mjs';
+
+const GAME_DIR = path.join(path.dirname(fileURLToPath(import.meta.url)), 'game');
+
+const readGameFile = (name) => fs.readFileSync(path.join(GAME_DIR, name), 'utf8');
+
+export function verdictName(verdict) {
+  if (verdict.ok) return 'verified';
+  return verdict.reason === REASONS.unsigned ? 'unsigned' : 'rejected';
+}
+
+const escapeHtml = (text) => text.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
+
+// The requests of one page load, on both origins, as the page shows them.
+export function pageSummary(page, entries) {
+  const requests = entries.map(({ origin, method, path: p, kind, verdict, reason, status, headers }) => (
+    { origin, method, path: p, kind, verdict, reason, status, headers }));
+  const game = requests.filter((r) => r.origin === 'game');
+  const cdn = requests.filter((r) => r.origin === 'cdn');
+  return {
+    page,
+    requests,
+    game: { total: game.length, verified: game.filter((r) => r.verdict === 'verified').length },
+    cdn: { total: cdn.length, withSigningHeaders: cdn.filter((r) => r.verdict === 'leaked').length },
+  };
+}
+
+// options: secret, windowSeconds, cdnOrigin, log, mode() -> current mode,
+// now() -> server clock in whole seconds.
+export function gameSite({ secret, wrongSecret, windowSeconds, cdnOrigin, log, mode, now }) {
+  const template = readGameFile('index.html');
+  const script = readGameFile('game.js');
+  const gem = readGameFile('gem.svg');
+
+  const document = (page) => template
+    .replaceAll('{{PAGE}}', page)
+    .replaceAll('{{CDN_ORIGIN}}', escapeHtml(cdnOrigin));
+
+  // Each route answers { type, body } for a verified GET or HEAD.
+  const routes = new Map([
+    ['/', (page) => ({ type: 'text/html; charset=utf-8', body: document(page) })],
+    ['/game.js', () => ({ type: 'text/javascript; charset=utf-8', body: script })],
+    ['/gem.svg', () => ({ type: 'image/svg+xml', body: gem })],
+    ['/api/verdicts', (page) => ({
+      type: 'application/json',
+      body: JSON.stringify(pageSummary(page, page ? log.forPage(page) : [])),
+    })],
+  ]);
+
+  return function handle(req, res) {
+    const url = new URL(req.url, 'https://game.invalid');
+    const route = routes.get(url.pathname);
+    const currentMode = mode();
+    const verdict = verifySignature(req.headers, now(), {
+      secret: currentMode === 'wrong-secret' ? wrongSecret : secret, windowSeconds,
+    });
+    const page = url.pathname === '/' ? newPageId() : pageIdOf(url);
+
+    let status = 200;
+    let answer;
+    if (!verdict.ok) status = 401;
+    else if (currentMode === 'error500' && url.pathname === '/') status = 500;
+    else if (!route) status = 404;
+    else if (req.method !== 'GET' && req.method !== 'HEAD') status = 405;
+
+    log.record({
+      origin: 'game',
+      mode: currentMode,
+      method: req.method,
+      path: url.pathname,
+      page,
+      kind: resourceKind(req.headers, url.pathname),
+      verdict: verdictName(verdict),
+      reason: verdict.reason,
+      status,
+      headers: signingHeadersPresent(req.headers),
+    });
+
+    // The summary is made after the log line, so the fetch counts itself.
+    if (status === 200) answer = route(page);
+    else if (status === 401) answer = { type: 'text/plain; charset=utf-8', body: `${verdict.reason}\n` };
+    else if (status === 500) answer = { type: 'text/plain; charset=utf-8', body: 'internal server error\n' };
+    else if (status === 404) answer = { type: 'text/plain; charset=utf-8', body: 'not found\n' };
+    else answer = { type: 'text/plain; charset=utf-8', body: 'method not allowed\n' };
+
+    const body = Buffer.from(answer.body, 'utf8');
+    const headers = {
+      'Content-Type': answer.type,
+      'Content-Length': body.length,
+      // Every load asks again, so every request is verified and counted.
+      'Cache-Control': 'no-store',
+      'X-Content-Type-Options': 'nosniff',
+    };
+    if (status === 401) headers['WWW-Authenticate'] = 'Quarvelin-Signature';
+    if (status === 405) headers.Allow = 'GET, HEAD';
+    res.writeHead(status, headers);
+    res.end(req.method === 'HEAD' ? undefined : body);
+  };
+}
