@@ -48,10 +48,12 @@ const USAGE = `usage: node server/game-server.mjs [options]
 
 class UsageError extends Error {}
 
-function hostOf(homeUrl) {
+// The game's host and origin as the client names them (HomeUrl may carry a port).
+function homeOrigin(homeUrl) {
   const match = /^https:\/\/([A-Za-z0-9.-]+)(:\d+)?\/?$/.exec(homeUrl);
   if (!match) throw new UsageError(`QUARVELIN_HOME_URL '${homeUrl}' is not an https origin`);
-  return match[1].toLowerCase();
+  const host = match[1].toLowerCase();
+  return { host, origin: `https://${host}${match[2] ?? ''}` };
 }
 
 function port(text, name) {
@@ -78,7 +80,9 @@ export function parseCommandLine(argv, env) {
     },
   });
   if (values.help) return { help: true };
-  const gameHost = hostName(values['game-host'] ?? hostOf(env.QUARVELIN_HOME_URL || DEFAULTS.homeUrl), 'game-host');
+  const home = values['game-host'] === undefined ? homeOrigin(env.QUARVELIN_HOME_URL || DEFAULTS.homeUrl) : null;
+  const gameHost = hostName(values['game-host'] ?? home.host, 'game-host');
+  const gameOrigin = home ? home.origin : `https://${gameHost}`;
   const cdnHost = hostName(values['cdn-host'] ?? (env.QUARVELIN_CDN_HOST || DEFAULTS.cdnHost), 'cdn-host');
   const cdnOrigin = values['cdn-origin'] ?? `https://${cdnHost}`;
   if (!/^https?:\/\/[A-Za-z0-9.-]+(:\d+)?$/.test(cdnOrigin)) {
@@ -92,6 +96,7 @@ export function parseCommandLine(argv, env) {
   if (!MODES.includes(mode)) throw new UsageError(`--mode must be one of ${MODES.join(', ')}`);
   return {
     gameHost,
+    gameOrigin,
     gamePort: port(values['game-port'] ?? String(DEFAULTS.gamePort), 'game-port'),
     cdnHost,
     cdnPort: port(values['cdn-port'] ?? String(DEFAULTS.cdnPort), 'cdn-port'),
@@ -190,7 +195,7 @@ async function main() {
     ready: true,
     pid: process.pid,
     mode,
-    game: { host: options.gameHost, port: game.port, origin: `https://${options.gameHost}` },
+    game: { host: options.gameHost, port: game.port, origin: options.gameOrigin },
     cdn: { host: options.cdnHost, port: cdn.port, origin: options.cdnOrigin },
     control: { port: control.port, url: `http://${LOOPBACK}:${control.port}` },
     spki: spkiHash(cert),

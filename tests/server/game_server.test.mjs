@@ -11,6 +11,7 @@ import fs from 'node:fs';
 import https from 'node:https';
 import path from 'node:path';
 
+import { parseCommandLine } from '../../server/game-server.mjs';
 import {
   TEST_ENV, makeCert, nowSeconds, serverScript, signedHeaders, startServer, tempDir,
 } from './server_harness.mjs';
@@ -257,12 +258,37 @@ describe('command line', { timeout: 60000 }, () => {
     }
   });
 
+  it('names the hosts from QUARVELIN_HOME_URL and QUARVELIN_CDN_HOST unless told otherwise', () => {
+    const names = (argv, env) => {
+      const o = parseCommandLine(argv, env);
+      return [o.gameHost, o.gameOrigin, o.cdnHost, o.cdnOrigin];
+    };
+    assert.deepEqual(names([], {}),
+      ['play.quarvelin.example', 'https://play.quarvelin.example', 'cdn.quarvelin.example', 'https://cdn.quarvelin.example']);
+    assert.deepEqual(names([], { QUARVELIN_HOME_URL: 'https://Play.Studio.example:9443', QUARVELIN_CDN_HOST: 'assets.studio.example' }),
+      ['play.studio.example', 'https://play.studio.example:9443', 'assets.studio.example', 'https://assets.studio.example']);
+    assert.deepEqual(names(['--game-host', 'game.example', '--cdn-host', 'cdn.example', '--cdn-origin', 'https://cdn.example:8444'],
+      { QUARVELIN_HOME_URL: 'https://play.studio.example' }),
+    ['game.example', 'https://game.example', 'cdn.example', 'https://cdn.example:8444']);
+  });
+
+  it('puts the second origin it is given into the game page', async () => {
+    const other = await startServer({ certDir, args: ['--cdn-origin', 'https://cdn.quarvelin.example:8444'] });
+    try {
+      const page = await other.request('game', '/', { headers: signedHeaders() });
+      assert.match(page.body, /src="https:\/\/cdn\.quarvelin\.example:8444\/star\.svg\?page=[0-9a-f]{16}"/);
+    } finally {
+      await other.stop();
+    }
+  });
+
   const refused = [
     ['a secret file that is not 128 hex characters', ['--secret', path.join(certDir, 'spki.txt')], 1, /spki\.txt: .*128/],
     ['a missing certificate', ['--cert', path.join(work, 'absent.pem')], 1, /absent\.pem: cannot read it .*make-cert/],
     ['an unknown option', ['--colour', 'gold'], 2, /usage:/],
     ['a port out of range', ['--game-port', '70000'], 2, /--game-port must be a port number/],
     ['an unknown mode', ['--mode', 'offline'], 2, /--mode must be one of/],
+    ['a second origin with a path', ['--cdn-origin', 'https://cdn.quarvelin.example/assets'], 2, /--cdn-origin .* is not an origin/],
   ];
   for (const [name, args, code, message] of refused) {
     it(`refuses ${name}`, () => {
