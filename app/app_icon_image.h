@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/gdiplus_api.h"
+#include "state/gdiplus_api.h"
 
 namespace quarvelin {
 

@@ -4,16 +4,16 @@
 #include <windows.h>
 
 #include "app/app_icon_image.h"
-#include "app/gdiplus_api.h"
-#include "app/shell_state.h"
 #include "app/shell_window.h"
 #include "app/show_state.h"
 #include "config/app_constants.h"
-#include "host/handler_object.h"
 #include "host/startup_failure_message.h"
 #include "host/webview_bring_up.h"
 #include "loader/create_webview_environment.h"
 #include "pages/executable_directory.h"
+#include "state/gdiplus_api.h"
+#include "state/shell_state.h"
+#include "webview/handler_object.h"
 
 namespace quarvelin {
 

@@ -1,8 +1,8 @@
 #include "app/overlay_window.h"
 
-#include "app/gdiplus_api.h"
-#include "app/shell_state.h"
 #include "config/app_constants.h"
+#include "state/gdiplus_api.h"
+#include "state/shell_state.h"
 
 namespace quarvelin {
 

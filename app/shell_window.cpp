@@ -1,9 +1,11 @@
 #include "app/shell_window.h"
 
 #include "app/overlay_window.h"
-#include "app/shell_state.h"
 #include "app/startup_failure_notice.h"
 #include "config/app_constants.h"
+#include "host/resize_to_client_area.h"
+#include "state/shell_messages.h"
+#include "state/shell_state.h"
 
 namespace quarvelin {
 
@@ -58,6 +60,9 @@ LRESULT CALLBACK ShellWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       ResizeToClientArea();
       FitStartupFailureNotice(window);
       return 0;
+    case ShowStartupFailureNoticeMessage:
+      if (lParam != 0) ShowStartupFailureNotice(window, reinterpret_cast<const wchar_t*>(lParam));
+      return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
@@ -70,16 +75,6 @@ LRESULT CALLBACK ShellWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       break;
   }
   return DefWindowProcW(window, message, wParam, lParam);
-}
-
-void ResizeToClientArea() {
-  if (!WebViewController) return;
-  RECT client{};
-  GetClientRect(ShellWindow, &client);
-  WebViewController->put_Bounds(client);
-  if (OverlayWindow != nullptr) {
-    SetWindowPos(OverlayWindow, nullptr, 0, 0, client.right, client.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
-  }
 }
 
 }  // namespace quarvelin

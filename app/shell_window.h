@@ -1,5 +1,4 @@
-// The main window: its class, procedure and the layout that keeps the web
-// view and the overlay over its whole client area.
+// The main window: its class and procedure.
 #pragma once
 
 #include <windows.h>
@@ -13,9 +12,5 @@ void RegisterShellWindowClasses(HINSTANCE instance, HICON appIcon);
 void CreateShellWindows(HINSTANCE instance);
 
 LRESULT CALLBACK ShellWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
-// Fits the web view's bounds and the overlay's size to the main window's
-// client area; does nothing until the controller is kept.
-void ResizeToClientArea();
 
 }  // namespace quarvelin

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "app/shell_state.h"
 #include "config/app_constants.h"
-#include "host/co_task_string.h"
 #include "host/navigation_rules.h"
 #include "pages/page_builders.h"
+#include "state/shell_state.h"
+#include "webview/co_task_string.h"
 
 namespace quarvelin {
 

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "host/webview_interfaces.h"
+#include "webview/webview_interfaces.h"
 
 namespace quarvelin {
 

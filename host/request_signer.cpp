@@ -6,7 +6,6 @@
 #include <string>
 
 #include "host/compute_signature.h"
-#include "pages/utf8_to_wide.h"
 
 namespace quarvelin {
 
@@ -29,7 +28,8 @@ void ReportUnsignedRequest(const char* reason) noexcept {
 
 SignedHeaderValues MakeSignedHeaderValues(std::int64_t timestamp) {
   const std::string signature = ComputeSignature(ClientTag, timestamp);
-  return SignedHeaderValues{FormatTimestampWide(timestamp), Utf8ToWide(signature)};
+  // Lower-case hex digits: each byte is its own UTF-16 unit.
+  return SignedHeaderValues{FormatTimestampWide(timestamp), std::wstring(signature.begin(), signature.end())};
 }
 
 std::int64_t ReadUnixClockTicks() noexcept {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/webview_interfaces.h"
+#include "webview/webview_interfaces.h"
 
 namespace quarvelin {
 

@@ -9,7 +9,7 @@ add_library(quarvelin_signing STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/request_signer.cpp
   ${QUARVELIN_SCRAMBLED_SECRET_SOURCE})
 target_link_libraries(quarvelin_signing
-  PUBLIC quarvelin_webview_interfaces quarvelin_pages
+  PUBLIC quarvelin_webview
   INTERFACE $<$<NOT:$<BOOL:$<TARGET_PROPERTY:QUARVELIN_FAKE_CNG>>>:bcrypt>)
 # Lets the generated secret refuse a Release of a multi-configuration build
 # that still carries the development secret.

@@ -3,8 +3,8 @@
 #include <cwchar>
 #include <string>
 
-#include "app/shell_state.h"
-#include "app/startup_failure_notice.h"
+#include "state/shell_messages.h"
+#include "state/shell_state.h"
 
 namespace quarvelin {
 
@@ -39,7 +39,10 @@ void ReportStartupFailure(HRESULT result) {
   for (wchar_t c : message) line += c < 0x80 ? static_cast<char>(c) : '?';
   line += '\n';
   OutputDebugStringA(line.c_str());
-  ShowStartupFailureNotice(ShellWindow, message + L"\n\nClose this window to quit.");
+  const std::wstring notice = message + L"\n\nClose this window to quit.";
+  if (ShellWindow != nullptr) {
+    SendMessageW(ShellWindow, ShowStartupFailureNoticeMessage, 0, reinterpret_cast<LPARAM>(notice.c_str()));
+  }
 }
 
 }  // namespace quarvelin

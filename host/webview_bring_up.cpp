@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "app/shell_state.h"
-#include "app/shell_window.h"
 #include "config/app_constants.h"
-#include "host/handler_object.h"
 #include "host/navigation_handlers.h"
 #include "host/request_signer.h"
+#include "host/resize_to_client_area.h"
 #include "host/startup_failure_message.h"
 #include "pages/page_builders.h"
+#include "state/shell_state.h"
+#include "webview/handler_object.h"
 
 using Microsoft::WRL::ComPtr;
 

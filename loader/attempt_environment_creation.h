@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "host/webview_interfaces.h"
 #include "loader/loader_settings.h"
+#include "webview/webview_interfaces.h"
 
 namespace quarvelin {
 

@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-#include "host/com_object.h"
-#include "host/webview_interfaces.h"
 #include "loader/loader_settings.h"
+#include "webview/com_object.h"
+#include "webview/webview_interfaces.h"
 
 namespace quarvelin {
 

@@ -7,7 +7,7 @@
 #include <windows.h>
 #include <unknwn.h>
 
-#include "host/webview_interfaces.h"
+#include "webview/webview_interfaces.h"
 
 namespace quarvelin {
 

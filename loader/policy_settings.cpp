@@ -2,11 +2,11 @@
 
 #include <wrl/client.h>
 
-#include "host/webview_interfaces.h"
 #include "loader/app_user_model_id.h"
 #include "loader/environment_variable.h"
 #include "loader/release_channel_list.h"
 #include "loader/wide_to_int.h"
+#include "webview/webview_interfaces.h"
 
 namespace quarvelin {
 

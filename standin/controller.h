@@ -1,9 +1,9 @@
 // The controller: hosts the web view in its parent window at its bounds.
 #pragma once
 
-#include "host/webview_interfaces.h"
 #include "standin/com_refs.h"
 #include "standin/web_view.h"
+#include "webview/webview_interfaces.h"
 
 namespace quarvelin::standin {
 

@@ -1,8 +1,8 @@
 // The environment: makes controllers, later, as the scenario says.
 #pragma once
 
-#include "host/webview_interfaces.h"
 #include "standin/com_refs.h"
+#include "webview/webview_interfaces.h"
 
 namespace quarvelin::standin {
 

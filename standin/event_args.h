@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/webview_interfaces.h"
 #include "standin/com_refs.h"
+#include "webview/webview_interfaces.h"
 
 namespace quarvelin::standin {
 

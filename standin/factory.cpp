@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
-#include "host/webview_interfaces.h"
 #include "standin/environment.h"
 #include "standin/journal.h"
 #include "standin/runtime.h"
 #include "standin/text.h"
+#include "webview/webview_interfaces.h"
 
 using quarvelin::standin::Environment;
 using quarvelin::standin::FormatHresult;

@@ -2,9 +2,9 @@
 
 #include <unknwn.h>
 
-#include "host/webview_interfaces.h"
 #include "standin/journal.h"
 #include "standin/text.h"
+#include "webview/webview_interfaces.h"
 
 namespace quarvelin::standin {
 

@@ -2,8 +2,8 @@
 // second are served by the same object through QueryInterface.
 #pragma once
 
-#include "host/webview_interfaces.h"
 #include "standin/com_refs.h"
+#include "webview/webview_interfaces.h"
 
 namespace quarvelin::standin {
 

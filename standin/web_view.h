@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "host/webview_interfaces.h"
 #include "standin/com_refs.h"
 #include "standin/scenario.h"
 #include "standin/settings.h"
 #include "standin/web_view_window.h"
+#include "webview/webview_interfaces.h"
 
 namespace quarvelin::standin {
 

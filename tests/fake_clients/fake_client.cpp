@@ -18,9 +18,9 @@
 #include <cwchar>
 #include <vector>
 
-#include "host/com_object.h"
-#include "host/webview_interfaces.h"
 #include "tests/fake_clients/fake_client_record.h"
+#include "webview/com_object.h"
+#include "webview/webview_interfaces.h"
 
 #ifndef FAKE_CLIENT_FACTORY_RESULT
 #define FAKE_CLIENT_FACTORY_RESULT S_OK

@@ -1,4 +1,4 @@
-#include "host/handler_object.h"
+#include "webview/handler_object.h"
 
 #include <gtest/gtest.h>
 

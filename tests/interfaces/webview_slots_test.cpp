@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "host/webview_interfaces.h"
+#include "webview/webview_interfaces.h"
 
 namespace quarvelin {
 namespace {

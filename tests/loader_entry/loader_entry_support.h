@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "host/webview_interfaces.h"
 #include "tests/fake_clients/fake_client_record.h"
 #include "tests/loader_settings/loader_test_support.h"
+#include "webview/webview_interfaces.h"
 
 namespace quarvelin::testing {
 

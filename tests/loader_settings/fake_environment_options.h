@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "host/webview_interfaces.h"
+#include "webview/webview_interfaces.h"
 
 namespace quarvelin::testing {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/shell_state.h"
+#include "state/shell_state.h"
 
 namespace quarvelin::testing {
 

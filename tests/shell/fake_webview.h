@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/webview_interfaces.h"
+#include "webview/webview_interfaces.h"
 
 namespace quarvelin::testing {
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "app/shell_state.h"
 #include "app/shell_window.h"
+#include "state/shell_state.h"
 #include "tests/shell/fake_webview.h"
 
 namespace quarvelin::testing {

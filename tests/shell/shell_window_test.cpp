@@ -7,9 +7,10 @@
 #include "app/show_state.h"
 #include "app/startup_failure_notice.h"
 #include "config/app_constants.h"
-#include "host/co_task_string.h"
+#include "host/resize_to_client_area.h"
 #include "host/startup_failure_message.h"
 #include "tests/shell/shell_fixture.h"
+#include "webview/co_task_string.h"
 
 namespace quarvelin::testing {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "app/startup_failure_notice.h"
 #include "config/app_constants.h"
-#include "host/handler_object.h"
 #include "pages/page_builders.h"
 #include "tests/shell/shell_fixture.h"
+#include "webview/handler_object.h"
 
 namespace quarvelin::testing {
 namespace {

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "host/compute_signature.h"
-#include "host/handler_object.h"
 #include "host/request_signer.h"
 #include "host/signing_secret.h"
 #include "tests/signing/debug_output_probe.h"
 #include "tests/signing/fake_cng.h"
 #include "tests/signing/fake_web_resource_request.h"
+#include "webview/handler_object.h"
 
 namespace quarvelin {
 namespace {

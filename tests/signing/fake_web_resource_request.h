@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/webview_interfaces.h"
+#include "webview/webview_interfaces.h"
 
 namespace quarvelin::testing {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "host/compute_signature.h"
-#include "host/handler_object.h"
 #include "tests/signing/fake_web_resource_request.h"
+#include "webview/handler_object.h"
 
 namespace quarvelin {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/webview_interfaces.h"
 #include "standin/json.h"
+#include "webview/webview_interfaces.h"
 
 namespace quarvelin::standin::testing {
 

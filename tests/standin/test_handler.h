@@ -9,7 +9,7 @@
 #include <functional>
 #include <utility>
 
-#include "host/webview_interfaces.h"
+#include "webview/webview_interfaces.h"
 
 namespace quarvelin::standin::testing {
 

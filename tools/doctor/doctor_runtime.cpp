@@ -14,14 +14,14 @@
 #include <string>
 #include <string_view>
 
-#include "host/com_object.h"
-#include "host/webview_interfaces.h"
 #include "loader/attempt_environment_creation.h"
 #include "loader/create_webview_environment.h"
 #include "loader/debug_output.h"
 #include "loader/format_hresult_hex.h"
 #include "loader/loader_settings.h"
 #include "tools/doctor/doctor_commands.h"
+#include "webview/com_object.h"
+#include "webview/webview_interfaces.h"
 
 namespace quarvelin::doctor {
 

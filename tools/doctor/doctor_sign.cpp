@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
-#include "host/com_object.h"
 #include "host/compute_signature.h"
 #include "host/request_signer.h"
 #include "tools/doctor/doctor_commands.h"
+#include "webview/com_object.h"
 
 namespace quarvelin::doctor {
 

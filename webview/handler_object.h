@@ -20,8 +20,8 @@
 #include <new>
 #include <string>
 
-#include "host/com_object.h"
-#include "host/webview_interfaces.h"
+#include "webview/com_object.h"
+#include "webview/webview_interfaces.h"
 
 namespace quarvelin {
 

@@ -10,8 +10,8 @@
 
 #include <memory>
 
-#include "app/gdiplus_api.h"
-#include "host/webview_interfaces.h"
+#include "state/gdiplus_api.h"
+#include "webview/webview_interfaces.h"
 
 namespace quarvelin {
 

@@ -1,4 +1,4 @@
-#include "app/shell_state.h"
+#include "state/shell_state.h"
 
 namespace quarvelin {
 

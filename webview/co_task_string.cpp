@@ -1,4 +1,4 @@
-#include "host/co_task_string.h"
+#include "webview/co_task_string.h"
 
 #include <windows.h>
 #include <objbase.h>
