@@ -7,9 +7,11 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import { once } from 'node:events';
 import fs from 'node:fs';
-import https from 'node:https';
+import net from 'node:net';
 import path from 'node:path';
+import tls from 'node:tls';
 
 import { parseCommandLine } from '../../server/game-server.mjs';
 import {
@@ -198,15 +200,18 @@ describe('modes', { timeout: 30000 }, () => {
   });
 
   it('outage refuses connections and drops open ones, then comes back on the same port', async () => {
-    const agent = new https.Agent({ keepAlive: true, maxSockets: 1 });
-    const first = await server.request('game', '/game.js', { headers: signedHeaders(), agent });
-    assert.equal(first.status, 200);
-    const [openSocket] = Object.values(agent.freeSockets).flat();
-    assert.ok(openSocket, 'the keep-alive connection stays open');
-    const closed = new Promise((resolve) => openSocket.once('close', resolve));
+    // Open connections the server cannot call idle: one still in its TLS
+    // handshake, one halfway through sending a request.
+    const { port, host } = server.ready.game;
+    const silent = net.connect(port, '127.0.0.1');
+    const halfway = tls.connect({ port, host: '127.0.0.1', servername: host, ca: server.ca });
+    for (const socket of [silent, halfway]) socket.on('error', () => {}); // a reset is as good as a close
+    await Promise.all([once(silent, 'connect'), once(halfway, 'secureConnect')]);
+    halfway.write(`GET / HTTP/1.1\r\nHost: ${host}\r\n`);
+    const dropped = Promise.all([once(silent, 'close'), once(halfway, 'close')]);
 
     await server.setMode('outage');
-    await closed;
+    await dropped;
     await assert.rejects(server.request('game', '/', { headers: signedHeaders() }), { code: 'ECONNREFUSED' });
     const health = JSON.parse((await server.control('GET', '/health')).body);
     assert.deepEqual([health.mode, health.game.listening, health.cdn.listening], ['outage', false, true]);
@@ -214,7 +219,6 @@ describe('modes', { timeout: 30000 }, () => {
 
     await server.setMode('normal');
     assert.equal((await server.request('game', '/', { headers: signedHeaders() })).status, 200);
-    agent.destroy();
   });
 
   it('refuses a mode it does not know and keeps the current one', async () => {
