@@ -6,6 +6,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { pageIdOf } from './page-id.mjs';
+import { requestUrl } from './request-url.mjs';
 import { resourceKind } from './resource-kind.mjs';
 import { signingHeadersPresent } from './verify-signature.mjs';
 
@@ -16,24 +17,25 @@ export function cdnSite({ log, mode }) {
   const routes = new Map([['/star.svg', { type: 'image/svg+xml', body: star }]]);
 
   return function handle(req, res) {
-    const url = new URL(req.url, 'https://cdn.invalid');
+    const url = requestUrl(req);
+    const pathname = url ? url.pathname : req.url;
     const headers = signingHeadersPresent(req.headers);
     const leaked = headers.client || headers.timestamp || headers.signature;
-    const route = routes.get(url.pathname);
-    const status = route ? 200 : 404;
+    const route = url && routes.get(pathname);
+    const status = route ? 200 : url ? 404 : 400;
     log.record({
       origin: 'cdn',
       mode: mode(),
       method: req.method,
-      path: url.pathname,
-      page: pageIdOf(url),
-      kind: resourceKind(req.headers, url.pathname),
+      path: pathname,
+      page: url && pageIdOf(url),
+      kind: resourceKind(req.headers, pathname),
       verdict: leaked ? 'leaked' : 'clean',
       reason: leaked ? 'signing headers on another origin' : 'no signing headers',
       status,
       headers,
     });
-    const body = route ? route.body : Buffer.from('not found\n');
+    const body = route ? route.body : Buffer.from(url ? 'not found\n' : 'bad request target\n');
     res.writeHead(status, {
       'Content-Type': route ? route.type : 'text/plain; charset=utf-8',
       'Content-Length': body.length,

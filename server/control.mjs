@@ -33,8 +33,8 @@ function readBody(req) {
 // mode is in effect.
 export function controlSite({ log, mode, setMode, status }) {
   return async function handle(req, res) {
-    const url = new URL(req.url, 'http://control.invalid');
     try {
+      const url = new URL(req.url, 'http://control.invalid');
       if (url.pathname === '/health' && req.method === 'GET') return sendJson(res, 200, { ok: true, ...status() });
       if (url.pathname === '/mode' && req.method === 'GET') return sendJson(res, 200, { mode: mode() });
       if (url.pathname === '/mode' && req.method === 'POST') {

@@ -7,6 +7,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { newPageId, pageIdOf } from './page-id.mjs';
+import { requestUrl } from './request-url.mjs';
 import { resourceKind } from './resource-kind.mjs';
 import { REASONS, signingHeadersPresent, verifySignature } from './verify-signature.mjs';
 
@@ -58,18 +59,20 @@ export function gameSite({ secret, wrongSecret, windowSeconds, cdnOrigin, log, m
   ]);
 
   return function handle(req, res) {
-    const url = new URL(req.url, 'https://game.invalid');
-    const route = routes.get(url.pathname);
+    const url = requestUrl(req);
+    const pathname = url ? url.pathname : req.url;
+    const route = url && routes.get(pathname);
     const currentMode = mode();
     const verdict = verifySignature(req.headers, now(), {
       secret: currentMode === 'wrong-secret' ? wrongSecret : secret, windowSeconds,
     });
-    const page = url.pathname === '/' ? newPageId() : pageIdOf(url);
+    const page = !url ? null : pathname === '/' ? newPageId() : pageIdOf(url);
 
     let status = 200;
     let answer;
     if (!verdict.ok) status = 401;
-    else if (currentMode === 'error500' && url.pathname === '/') status = 500;
+    else if (!url) status = 400;
+    else if (currentMode === 'error500' && pathname === '/') status = 500;
     else if (!route) status = 404;
     else if (req.method !== 'GET' && req.method !== 'HEAD') status = 405;
 
@@ -77,9 +80,9 @@ export function gameSite({ secret, wrongSecret, windowSeconds, cdnOrigin, log, m
       origin: 'game',
       mode: currentMode,
       method: req.method,
-      path: url.pathname,
+      path: pathname,
       page,
-      kind: resourceKind(req.headers, url.pathname),
+      kind: resourceKind(req.headers, pathname),
       verdict: verdictName(verdict),
       reason: verdict.reason,
       status,
@@ -90,6 +93,7 @@ export function gameSite({ secret, wrongSecret, windowSeconds, cdnOrigin, log, m
     if (status === 200) answer = route(page);
     else if (status === 401) answer = { type: 'text/plain; charset=utf-8', body: `${verdict.reason}\n` };
     else if (status === 500) answer = { type: 'text/plain; charset=utf-8', body: 'internal server error\n' };
+    else if (status === 400) answer = { type: 'text/plain; charset=utf-8', body: 'bad request target\n' };
     else if (status === 404) answer = { type: 'text/plain; charset=utf-8', body: 'not found\n' };
     else answer = { type: 'text/plain; charset=utf-8', body: 'method not allowed\n' };
 

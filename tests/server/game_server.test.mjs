@@ -96,6 +96,15 @@ describe('the game origin', () => {
     assert.equal((await server.request('game', '/missing.css')).status, 401);
   });
 
+  it('logs and refuses a request target that is not a URL, and keeps serving', async () => {
+    const { result, entries } = await logged(() => server.request('game', 'http://[', { headers: signedHeaders() }));
+    assert.equal(result.status, 400);
+    assert.deepEqual([entries[0].path, entries[0].verdict, entries[0].status], ['http://[', 'verified', 400]);
+    assert.equal((await server.request('game', 'http://[')).status, 401);
+    assert.equal((await server.request('cdn', 'http://[')).status, 400);
+    assert.equal((await server.request('game', '/', { headers: signedHeaders() })).status, 200);
+  });
+
   it('serves a page load whose summary counts its own requests on both origins', async () => {
     const document = await server.request('game', '/', { headers: signedHeaders() });
     assert.equal(document.status, 200);
