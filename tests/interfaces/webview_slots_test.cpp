@@ -163,6 +163,9 @@ struct NavigationCompletedArgs final : Recorder<ICoreWebView2NavigationCompleted
   HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* s) override { return Record("get_IsSuccess(" + Hex(s) + ")"); }
 };
 struct WebMessageArgs final : Recorder<ICoreWebView2WebMessageReceivedEventArgs> {
+  HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* j) override {
+    return Record("get_WebMessageAsJson(" + Hex(j) + ")");
+  }
   HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* m) override {
     return Record("TryGetWebMessageAsString(" + Hex(m) + ")");
   }
@@ -298,6 +301,8 @@ INSTANTIATE_TEST_SUITE_P(
                  Call<NavigationStartingArgs>(As<LPWSTR>(P1)), "get_Uri(" + p1 + ")"},
         SlotCase{"NavigationCompletedEventArgs.get_IsSuccess", slots::NavigationCompletedArgsGetIsSuccess,
                  Call<NavigationCompletedArgs>(As<BOOL>(P1)), "get_IsSuccess(" + p1 + ")"},
+        SlotCase{"WebMessageReceivedEventArgs.get_WebMessageAsJson", slots::WebMessageArgsGetWebMessageAsJson,
+                 Call<WebMessageArgs>(As<LPWSTR>(P1)), "get_WebMessageAsJson(" + p1 + ")"},
         SlotCase{"WebMessageReceivedEventArgs.TryGetWebMessageAsString", slots::WebMessageArgsTryGetWebMessageAsString,
                  Call<WebMessageArgs>(As<LPWSTR>(P1)), "TryGetWebMessageAsString(" + p1 + ")"},
         SlotCase{"WebResourceRequestedEventArgs.get_Request", slots::WebResourceRequestedArgsGetRequest,
@@ -313,14 +318,6 @@ INSTANTIATE_TEST_SUITE_P(
                  Call<ChannelOptions>(As<INT32>(P1)), "get_ChannelSearchKind(" + p1 + ")"},
         SlotCase{"ChannelOptions third method", slots::ChannelOptionsGetReleaseChannels,
                  Call<ChannelOptions>(As<UINT32>(P1)), "get_ReleaseChannels(" + p1 + ")"}));
-
-// The slots the loader's options interfaces are called at are fixed by their
-// position: first method after IUnknown, and third.
-TEST(WebViewSlots, OptionsMethodsSitAtTheirPublicPositions) {
-  EXPECT_EQ(webview_slots::EdgeViewOptionsGetUseEdgeView, 3);
-  EXPECT_EQ(webview_slots::ChannelOptionsGetChannelSearchKind, 3);
-  EXPECT_EQ(webview_slots::ChannelOptionsGetReleaseChannels, 5);
-}
 
 struct IidCase {
   const char* name;

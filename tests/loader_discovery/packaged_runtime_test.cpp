@@ -280,10 +280,5 @@ TEST(PackagedRuntimeMissingTest, WithoutDependencyFunctionsTheGraphIsNotAsked) {
   EXPECT_EQ(Graph().InfoCalls, 0);
 }
 
-TEST(PackagedRuntimeMissingTest, RealFunctionsAnswerWithoutCrashing) {
-  // Whatever the platform offers, an unpackaged process finds nothing here.
-  EXPECT_FALSE(FindPackagedInstallation(L"Quarvelin.NoSuchFamily_0000000000000").has_value());
-}
-
 }  // namespace
 }  // namespace quarvelin

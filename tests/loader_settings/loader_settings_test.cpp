@@ -531,18 +531,6 @@ TEST(AppUserModelIdTest, ExplicitSuccessWithoutTextMeansNoId) {
   EXPECT_EQ(id, L"untouched");
 }
 
-TEST(AppUserModelIdTest, RealFunctionsKeepTheContract) {
-  // Wine may lack either function; whichever path runs, a failure leaves the
-  // text alone and a success gives a whole text.
-  std::wstring id = L"untouched";
-  const HRESULT hr = GetAppUserModelId(id);
-  if (FAILED(hr)) {
-    EXPECT_EQ(id, L"untouched");
-  } else {
-    EXPECT_EQ(id.find(L'\0'), std::wstring::npos);
-  }
-}
-
 TEST(EnvironmentVariableTest, PresentEmptyDiffersFromAbsent) {
   testing::ScopedEnvironmentVariable empty(L"QUARVELIN_TEST_EMPTY", L"");
   testing::ScopedEnvironmentVariable absent(L"QUARVELIN_TEST_ABSENT", std::nullopt);

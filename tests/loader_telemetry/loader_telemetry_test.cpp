@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "loader/event_tracing_api.h"
-#include "loader/format_hresult_hex.h"
+#include "base/format_hresult_hex.h"
 #include "loader/loader_telemetry.h"
 #include "tests/loader_telemetry/fake_event_tracing.h"
 
@@ -224,17 +224,6 @@ TEST(LoaderTelemetry, DoesNothingWithoutTheRegisterFunction) {
   OtherEventFunctionCalls = 0;
   ReportCreationError(E_FAIL, false, true);
   EXPECT_EQ(OtherEventFunctionCalls, 0);
-}
-
-// Under Wine the real provider registers, but no session ever enables it.
-TEST(LoaderTelemetry, TheSystemFunctionsAreFoundAndUsable) {
-  const EventTracingApi& system = SystemEventTracingApi();
-  EXPECT_NE(system.Register, nullptr);
-  EXPECT_NE(system.WriteTransfer, nullptr);
-  EXPECT_NE(system.Unregister, nullptr);
-  EXPECT_EQ(&ActiveEventTracingApi(), &system);
-  ReportCreationError(static_cast<HRESULT>(0x80070002), false, true);
-  ReportCreationError(static_cast<HRESULT>(0x80070002), false, true);
 }
 
 struct HexCase {

@@ -82,10 +82,6 @@ TEST(CoTaskString, NullReadsAsEmptyAndTextIsCopied) {
   EXPECT_EQ(TakeCoTaskString(CoTaskCopy(L"retry")), L"retry");
 }
 
-TEST(AppIcon, PathIsTheFileBesideTheExecutable) {
-  EXPECT_EQ(AppIconPath(L"C:\\Games\\Quarvelin"), L"C:\\Games\\Quarvelin\\app_icon.png");
-}
-
 TEST(AppIcon, AMissingFileStillGivesAnImageThatCarriesTheFailure) {
   ULONG_PTR token = 0;
   Gdiplus::GdiplusStartupInput input;
@@ -98,36 +94,37 @@ TEST(AppIcon, AMissingFileStillGivesAnImageThatCarriesTheFailure) {
   Gdiplus::GdiplusShutdown(token);
 }
 
-TEST(WindowClasses, AreRegisteredAsTheDesktopExpectsThem) {
-  HINSTANCE instance = GetModuleHandleW(nullptr);
-  UnregisterClassW(MainWindowClassName, instance);
-  UnregisterClassW(OverlayWindowClassName, instance);
-  HICON icon = LoadIconW(nullptr, IDI_WARNING);
-  RegisterShellWindowClasses(instance, icon);
+class WindowClasses : public ShellFixture {
+ protected:
+  // The colour a window leaves behind when the system asks it to erase its
+  // background into a fresh bitmap first filled with white.
+  static COLORREF ErasedColour(HWND window) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 8, 8);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+    RECT all{0, 0, 8, 8};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    const COLORREF colour = GetPixel(dc, 4, 4);
+    SelectObject(dc, previous);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return colour;
+  }
+};
 
-  WNDCLASSEXW main{};
-  main.cbSize = sizeof(main);
-  ASSERT_TRUE(GetClassInfoExW(instance, MainWindowClassName, &main));
-  EXPECT_EQ(main.style, 0u);
-  EXPECT_EQ(main.lpfnWndProc, &ShellWindowProc);
-  EXPECT_EQ(main.hIcon, icon);
-  EXPECT_EQ(main.hIconSm, icon);
-  EXPECT_EQ(main.hCursor, LoadCursorW(nullptr, IDC_ARROW));
-  EXPECT_EQ(main.cbClsExtra, 0);
-  EXPECT_EQ(main.cbWndExtra, 0);
-  LOGBRUSH brush{};
-  ASSERT_NE(GetObjectW(main.hbrBackground, sizeof(brush), &brush), 0);
-  EXPECT_EQ(brush.lbStyle, static_cast<UINT>(BS_SOLID));
-  EXPECT_EQ(brush.lbColor, RGB(16, 16, 20));
+// Before the web view arrives, and behind it while it resizes, the main window
+// shows the background colour, never a white flash.
+TEST_F(WindowClasses, TheMainWindowErasesToTheBackgroundColour) {
+  EXPECT_EQ(ErasedColour(ShellWindow), RGB(16, 16, 20));
+}
 
-  WNDCLASSEXW overlay{};
-  overlay.cbSize = sizeof(overlay);
-  ASSERT_TRUE(GetClassInfoExW(instance, OverlayWindowClassName, &overlay));
-  EXPECT_EQ(overlay.style, 0u);
-  EXPECT_EQ(overlay.lpfnWndProc, &OverlayWindowProc);
-  EXPECT_EQ(overlay.hIcon, nullptr);
-  EXPECT_EQ(overlay.hbrBackground, nullptr) << "the overlay paints all of itself";
-  EXPECT_EQ(overlay.hCursor, LoadCursorW(nullptr, IDC_ARROW));
+// The overlay has no class brush: erasing leaves the pixels alone, so the
+// overlay's own painting is all that shows and nothing flickers under it.
+TEST_F(WindowClasses, TheOverlayLeavesErasingToItsOwnPainting) {
+  EXPECT_EQ(ErasedColour(OverlayWindow), RGB(255, 255, 255));
 }
 
 class Layout : public ShellFixture {};

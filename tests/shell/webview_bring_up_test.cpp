@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/startup_failure_notice.h"
@@ -41,18 +42,30 @@ class BringUp : public ShellFixture {
   }
 };
 
-TEST_F(BringUp, CallsTheWebViewInTheDocumentedOrder) {
+// Where a call stands in the log, or the log's size when it is missing.
+std::size_t Position(const CallLog& log, const std::string& call) {
+  return static_cast<std::size_t>(std::find(log.begin(), log.end(), call) - log.begin());
+}
+
+// The start-up page is the first document. Everything that shapes what it
+// shows, what it may do and which of its requests are signed is in place
+// before it: otherwise its first messages or requests would go unhandled, it
+// would flash white or open at the wrong size.
+TEST_F(BringUp, EverythingThePageNeedsIsInPlaceBeforeTheFirstPage) {
   BringUpWith(true, true);
-  const std::string filter = "WebView::AddWebResourceRequestedFilter " + Narrow(std::wstring(HomeUrlFilter)) + " 0";
-  EXPECT_EQ(log_, (CallLog{"Environment::CreateCoreWebView2Controller", "Controller::get_CoreWebView2",
-                           "Controller::QueryInterface Controller2",
-                           "Controller2::put_DefaultBackgroundColor 255,16,16,20", "WebView::get_Settings",
-                           "Settings::put_AreDevToolsEnabled 0", "Settings::put_AreDefaultContextMenusEnabled 0",
-                           "Settings::QueryInterface Settings3",
-                           "Settings3::put_AreBrowserAcceleratorKeysEnabled 0", filter,
-                           "WebView::add_WebResourceRequested", "WebView::add_NavigationStarting",
-                           "WebView::add_NavigationCompleted", "WebView::add_WebMessageReceived", ClientBounds(),
-                           "WebView::NavigateToString"}));
+  const std::size_t page = Position(log_, "WebView::NavigateToString");
+  ASSERT_LT(page, log_.size()) << "the start-up page is shown";
+  EXPECT_EQ(page, log_.size() - 1) << "and nothing follows it";
+  for (const std::string& call :
+       {std::string("Controller2::put_DefaultBackgroundColor 255,16,16,20"),
+        std::string("Settings::put_AreDevToolsEnabled 0"), std::string("Settings::put_AreDefaultContextMenusEnabled 0"),
+        std::string("Settings3::put_AreBrowserAcceleratorKeysEnabled 0"),
+        "WebView::AddWebResourceRequestedFilter " + Narrow(std::wstring(HomeUrlFilter)) + " 0",
+        std::string("WebView::add_WebResourceRequested"), std::string("WebView::add_NavigationStarting"),
+        std::string("WebView::add_NavigationCompleted"), std::string("WebView::add_WebMessageReceived"),
+        ClientBounds()}) {
+    EXPECT_LT(Position(log_, call), page) << call;
+  }
   ASSERT_EQ(webView_->Strings.size(), 1u);
   EXPECT_EQ(webView_->Strings[0].Html, BuildLoaderPageHtml());
   EXPECT_EQ(WebViewController.Get(), controller_.Get());

@@ -94,20 +94,14 @@ class BuildSignedMessageTest : public ::testing::TestWithParam<MessageCase> {};
 TEST_P(BuildSignedMessageTest, IsTagColonDecimalAndNothingElse) {
   const std::string message = BuildSignedMessage(ClientTag, GetParam().timestamp);
   EXPECT_EQ(message, GetParam().message);
-  EXPECT_EQ(message.size(), GetParam().message.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Timestamps, BuildSignedMessageTest,
                          ::testing::Values(MessageCase{0, "desktop-app:0"},  // 13 bytes
                                            MessageCase{1'700'000'000, "desktop-app:1700000000"},  // 22 bytes
+                                           MessageCase{9'999'999'999, "desktop-app:9999999999"},
                                            MessageCase{-1, "desktop-app:-1"},
                                            MessageCase{-922'337'203'685, "desktop-app:-922337203685"}));  // 25
-
-TEST(BuildSignedMessage, LengthsAreThirteenForZeroAndTwentyTwoForTenDigits) {
-  EXPECT_EQ(BuildSignedMessage(ClientTag, 0).size(), 13u);
-  EXPECT_EQ(BuildSignedMessage(ClientTag, 9'999'999'999).size(), 22u);
-  EXPECT_EQ(BuildSignedMessage(ClientTag, 1'000'000'000).size(), 22u);
-}
 
 TEST(ComputeSignature, IsSixtyFourLowerCaseHexAndDependsOnTheSecond) {
   std::set<std::string> seen;
