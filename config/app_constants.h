@@ -54,4 +54,10 @@ inline constexpr wchar_t LogoFileName[] = L"tavrilo_logo.png";
 inline constexpr std::wstring_view StartGameMessage = L"startGame";
 inline constexpr std::wstring_view RetryMessage = L"retry";
 
+// The most a web view runtime takes through NavigateToString: 2 MiB of the
+// UTF-16 text (1,048,576 code units, the terminator not counted). Longer
+// content is refused with E_INVALIDARG, so a page must be built to fit.
+inline constexpr std::size_t NavigateToStringMaxBytes = 2u * 1024u * 1024u;
+inline constexpr std::size_t NavigateToStringMaxUnits = NavigateToStringMaxBytes / sizeof(wchar_t);
+
 }  // namespace quarvelin

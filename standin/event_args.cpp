@@ -1,5 +1,6 @@
 #include "standin/event_args.h"
 
+#include "standin/json.h"
 #include "standin/text.h"
 
 namespace quarvelin::standin {
@@ -55,6 +56,12 @@ HRESULT WebMessageArgs::TryGetWebMessageAsString(LPWSTR* message) {
   if (as_json_) return E_INVALIDARG;
   *message = CoTaskMemDuplicate(message_);
   return *message != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT WebMessageArgs::get_WebMessageAsJson(LPWSTR* json) {
+  if (json == nullptr) return E_POINTER;
+  *json = CoTaskMemDuplicate(as_json_ ? message_ : Utf8ToWideText(QuoteJsonString(WideToUtf8(message_))));
+  return *json != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT HttpRequestHeaders::QueryInterface(REFIID iid, void** object) {

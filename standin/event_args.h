@@ -41,6 +41,9 @@ class WebMessageArgs final : public CountedObject<ICoreWebView2WebMessageReceive
   // A message posted as JSON is not a string: E_INVALIDARG and a null result,
   // as the runtime answers.
   HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* message) override;
+  // A string comes back quoted and escaped; a message posted as JSON, as
+  // posted.
+  HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* json) override;
 
  private:
   std::wstring message_;

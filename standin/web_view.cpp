@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "config/app_constants.h"
 #include "standin/event_args.h"
 #include "standin/journal.h"
 #include "standin/runtime.h"
@@ -182,8 +183,9 @@ HRESULT WebView::Navigate(LPCWSTR uri) {
 
 HRESULT WebView::NavigateToString(LPCWSTR html) {
   Runtime& runtime = Runtime::Get();
-  const HRESULT result = html == nullptr ? E_INVALIDARG : S_OK;
   const std::wstring_view text = html != nullptr ? std::wstring_view(html) : std::wstring_view();
+  // A runtime refuses content past its limit whatever engine shows the page.
+  const HRESULT result = html == nullptr || text.size() > NavigateToStringMaxUnits ? E_INVALIDARG : S_OK;
   const PageKind page = ClassifyPage(text);
   runtime.journal().Call("ICoreWebView2::NavigateToString",
                          JsonObjectText()

@@ -146,7 +146,9 @@ QUARVELIN_UUID_DECL(ICoreWebView2NavigationCompletedEventArgs, 0x30d68b7d, 0x20d
 MIDL_INTERFACE("0f99a40c-e962-4207-9e92-e3d542eff849")
 ICoreWebView2WebMessageReceivedEventArgs : public IUnknown {
   QUARVELIN_PLACEHOLDER(3)  // get_Source
-  QUARVELIN_PLACEHOLDER(4)  // get_WebMessageAsJson
+  // The message as JSON: a posted string comes quoted, with every character
+  // the string form cannot carry (an embedded NUL among them) escaped.
+  virtual HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* webMessageAsJson) = 0;  // slot 4
   virtual HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* webMessageAsString) = 0;  // slot 5
 };
 QUARVELIN_UUID_DECL(ICoreWebView2WebMessageReceivedEventArgs, 0x0f99a40c, 0xe962, 0x4207,
@@ -394,6 +396,7 @@ inline constexpr int SettingsPutAreDefaultContextMenusEnabled = 14;
 inline constexpr int Settings3PutAreBrowserAcceleratorKeysEnabled = 24;
 inline constexpr int NavigationStartingArgsGetUri = 3;
 inline constexpr int NavigationCompletedArgsGetIsSuccess = 3;
+inline constexpr int WebMessageArgsGetWebMessageAsJson = 4;
 inline constexpr int WebMessageArgsTryGetWebMessageAsString = 5;
 inline constexpr int WebResourceRequestedArgsGetRequest = 3;
 inline constexpr int WebResourceRequestGetHeaders = 9;

@@ -1,6 +1,7 @@
 #include "tests/shell/fake_webview.h"
 
 #include <cstring>
+#include <cwchar>
 
 #include "state/shell_state.h"
 
@@ -35,6 +36,28 @@ HRESULT FakeWebMessageArgs::TryGetWebMessageAsString(LPWSTR* message) {
   *message = nullptr;
   if (!message_) return E_INVALIDARG;
   if (!nullString_) *message = CoTaskCopy(*message_);
+  return S_OK;
+}
+
+HRESULT FakeWebMessageArgs::get_WebMessageAsJson(LPWSTR* json) {
+  std::wstring text = L"{}";
+  if (message_) {
+    text = L"\"";
+    for (wchar_t c : *message_) {
+      if (c == L'"' || c == L'\\') {
+        text += L'\\';
+        text += c;
+      } else if (c < 0x20) {
+        wchar_t escape[8];
+        std::swprintf(escape, 8, L"\\u%04x", static_cast<unsigned>(c));
+        text += escape;
+      } else {
+        text += c;
+      }
+    }
+    text += L'"';
+  }
+  *json = CoTaskCopy(text);
   return S_OK;
 }
 

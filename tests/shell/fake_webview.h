@@ -89,6 +89,9 @@ class FakeWebMessageArgs final : public FakeCom<ICoreWebView2WebMessageReceivedE
   explicit FakeWebMessageArgs(std::optional<std::wstring> message, bool nullString = false)
       : message_(std::move(message)), nullString_(nullString) {}
   HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* message) override;
+  // The string quoted and escaped as a runtime does (an embedded NUL shows as
+  // \u0000); "{}" for a message posted as a JSON object.
+  HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* json) override;
 
  private:
   std::optional<std::wstring> message_;

@@ -324,6 +324,24 @@ TEST_F(StandInRuntimeTest, PageStringsRaiseNoRequestsUnderTheFilter) {
   EXPECT_EQ(ArgText(page[0], "page"), "error");
 }
 
+// A runtime takes at most 2 MiB of UTF-16 text through NavigateToString; the
+// stand-in must refuse more, or an oversized page passes every test here.
+TEST_F(StandInRuntimeTest, PageStringsPastTwoMebibytesAreRefusedAndNothingIsShown) {
+  StandInSession session;
+  WebViewUnderTest under_test;
+  BringUp(session, under_test);
+  const std::wstring at_limit(1024 * 1024, L'a');
+  const std::wstring past_limit(1024 * 1024 + 1, L'a');
+  EXPECT_EQ(under_test.web_view->NavigateToString(past_limit.c_str()), E_INVALIDARG);
+  EXPECT_EQ(under_test.web_view->NavigateToString(at_limit.c_str()), S_OK);
+  ASSERT_TRUE(session.PumpUntil([&] { return under_test.log.size() >= 2; }));
+  EXPECT_THAT(under_test.log, ElementsAre("starting about:blank", "completed ok"));
+  const auto calls = session.Lines("call", "ICoreWebView2::NavigateToString");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].Find("result")->AsString(), "0x80070057");
+  EXPECT_EQ(calls[1].Find("result")->AsString(), "0x00000000");
+}
+
 TEST_F(StandInRuntimeTest, ANewNavigationCompletesThePendingOneUnsuccessfullyBeforeItStarts) {
   StandInSession session(R"({"delays_ms":{"navigation":200}})");
   WebViewUnderTest under_test;
@@ -380,6 +398,33 @@ TEST_F(StandInRuntimeTest, PageMessagesArePostedAsStringsOrAsJson) {
                           "completed ok", "message 0x80070057 null", "starting https://play.quarvelin.example/",
                           "request", "completed ok", "message again", "starting https://play.quarvelin.example/",
                           "request", "completed ok"));
+}
+
+// The string form stops at an embedded NUL; the JSON form shows all of it,
+// which is how a host tells "startGame" from "startGame" plus hidden text.
+TEST_F(StandInRuntimeTest, TheJsonFormQuotesAStringWholeAndGivesJsonAsPosted) {
+  StandInSession session(R"({"messages":[
+      {"when":"page_string","page":"loader","post":"startGame\u0000x\"","delay_ms":20},
+      {"when":"page_string","page":"error","post":"{\"retry\":true}","as_json":true}]})");
+  WebViewUnderTest under_test;
+  BringUp(session, under_test);
+  std::vector<std::string> json;
+  EventRegistrationToken token{};
+  auto* handler = MessageHandler::Create([&json](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+    LPWSTR text = nullptr;
+    const HRESULT result = args->get_WebMessageAsJson(&text);
+    json.push_back(SUCCEEDED(result) ? Narrow(text) : FormatHresult(result));
+    CoTaskMemFree(text);
+    return S_OK;
+  });
+  under_test.web_view->add_WebMessageReceived(handler, &token);
+  handler->Release();
+  under_test.web_view->NavigateToString(LoaderHtml);
+  ASSERT_TRUE(session.PumpUntil([&] { return json.size() >= 1; }));
+  under_test.web_view->NavigateToString(ErrorHtml);
+  ASSERT_TRUE(session.PumpUntil([&] { return json.size() >= 2; }));
+  EXPECT_THAT(json, ElementsAre("\"startGame\\u0000x\\\"\"", "{\"retry\":true}"));
+  EXPECT_EQ(under_test.log[2], "message startGame") << "the string form ends at the NUL";
 }
 
 TEST_F(StandInRuntimeTest, AMessageFromAPageThatHasBeenReplacedIsDropped) {
