@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""Configure-time form of QUARVELIN_HOME_URL: scheme and host are lower-cased,
+an explicit default port, a port with a leading zero, a path, a query, a
+fragment and user information stop the configure step with a message. For
+every accepted form, the request filter the shell registers (HomeUrl + "/*",
+matched case-sensitively as the runtime does) matches what a browser requests
+for that origin, as the WHATWG URL parser (Node's) writes it. Configures only,
+without tests, in one scratch build tree."""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SOURCE = os.environ["QUARVELIN_SOURCE_DIR"]
+TOOLCHAIN = os.path.join(SOURCE, "cmake", "toolchain-mingw-w64-x86_64-posix.cmake")
+
+failures = []
+scratch = tempfile.mkdtemp(prefix="quarvelin-home-url-configure-")
+build = os.path.join(scratch, "build")
+
+
+def configure(home_url):
+    command = ["cmake", "-S", SOURCE, "-B", build, "-G", "Ninja", f"--toolchain={TOOLCHAIN}",
+               "-DQUARVELIN_BUILD_TESTS=OFF", f"-DQUARVELIN_HOME_URL={home_url}"]
+    result = subprocess.run(command, capture_output=True, text=True, timeout=300)
+    return result.returncode, " ".join((result.stdout + result.stderr).split())
+
+
+def configured_home_url():
+    with open(os.path.join(build, "generated", "build_config.h"), encoding="utf-8") as f:
+        return re.search(r'#define QUARVELIN_HOME_URL L"([^"]*)"', f.read()).group(1)
+
+
+def browser_requests(origin):
+    """What a browser asks for when told to open the origin and a file on it."""
+    script = "for (const u of process.argv.slice(1)) console.log(new URL(u).href)"
+    result = subprocess.run(["node", "-e", script, origin, origin + "/game.js"], capture_output=True, text=True,
+                            check=True)
+    return result.stdout.split()
+
+
+def filter_matches(pattern, uri):
+    # The runtime's filter: '*' is any run of characters, everything else exact.
+    return re.fullmatch(".*".join(re.escape(part) for part in pattern.split("*")), uri) is not None
+
+
+ACCEPTED = [
+    # (given, used)
+    ("https://play.quarvelin.example", "https://play.quarvelin.example"),
+    ("https://Play.Quarvelin.Example", "https://play.quarvelin.example"),
+    ("HTTPS://PLAY.QUARVELIN.EXAMPLE", "https://play.quarvelin.example"),
+    ("https://play.quarvelin.example:8443", "https://play.quarvelin.example:8443"),
+    ("https://127.0.0.1:9443", "https://127.0.0.1:9443"),
+]
+REFUSED = [
+    ("https://play.quarvelin.example:443", "names the default https port 443"),
+    ("https://Play.Quarvelin.Example:443", "-DQUARVELIN_HOME_URL=https://play.quarvelin.example"),
+    ("https://play.quarvelin.example:0443", "leading zero"),
+    ("https://play.quarvelin.example:70000", "port above 65535"),
+    ("https://play.quarvelin.example/", "not an https origin without a trailing slash"),
+    ("https://play.quarvelin.example/game", "not an https origin"),
+    ("https://play.quarvelin.example?x=1", "not an https origin"),
+    ("https://play.quarvelin.example#top", "not an https origin"),
+    ("https://player@play.quarvelin.example", "not an https origin"),
+    ("http://play.quarvelin.example", "not an https origin"),
+]
+
+
+def main():
+    try:
+        for given, used in ACCEPTED:
+            code, output = configure(given)
+            if code != 0:
+                failures.append(f"{given}: configure failed: {output[-600:]}")
+                continue
+            home = configured_home_url()
+            if home != used:
+                failures.append(f"{given}: the build uses {home!r}, expected {used!r}")
+            for request in browser_requests(given):
+                if not filter_matches(home + "/*", request):
+                    failures.append(f"{given}: the filter {home + '/*'!r} misses the browser's request {request!r}")
+                if not request.startswith(home):
+                    failures.append(f"{given}: {request!r} would not count as the game's page (HomeUrl {home!r})")
+        for given, text in REFUSED:
+            code, output = configure(given)
+            if code == 0:
+                failures.append(f"{given}: configure succeeded, expected a refusal")
+            elif " ".join(text.split()) not in output:
+                failures.append(f"{given}: the message lacks {text!r}: {output[-600:]}")
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    for failure in failures:
+        print("FAIL:", failure)
+    print("home url configure:", "ok" if not failures else f"{len(failures)} problem(s)")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
