@@ -17,6 +17,10 @@ void Paint(HWND window, const WebViewWindow::Look& look) {
   HDC dc = BeginPaint(window, &paint);
   RECT client{};
   GetClientRect(window, &client);
+  if (look.content && look.content->Paint(dc, client, look.background)) {
+    EndPaint(window, &paint);
+    return;
+  }
   HBRUSH brush = CreateSolidBrush(look.background);
   FillRect(dc, &client, brush);
   DeleteObject(brush);
@@ -36,6 +40,11 @@ void Paint(HWND window, const WebViewWindow::Look& look) {
 
 LRESULT CALLBACK WebViewWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* look = reinterpret_cast<WebViewWindow::Look*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (look != nullptr && look->content) {
+    const std::shared_ptr<WindowContent> content = look->content;  // input may replace it
+    if (message == WM_DESTROY) content->WindowDestroyed();
+    if (content->Input(window, message, wparam, lparam)) return 0;
+  }
   switch (message) {
     case WM_ERASEBKGND:
       return 1;  // WM_PAINT fills everything
@@ -99,6 +108,11 @@ void WebViewWindow::SetBounds(const RECT& bounds) {
 
 void WebViewWindow::SetBackground(COLORREF colour) {
   look_->background = colour;
+  if (look_->window != nullptr) InvalidateRect(look_->window, nullptr, TRUE);
+}
+
+void WebViewWindow::SetContent(std::shared_ptr<WindowContent> content) {
+  look_->content = std::move(content);
   if (look_->window != nullptr) InvalidateRect(look_->window, nullptr, TRUE);
 }
 

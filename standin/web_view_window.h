@@ -11,6 +11,19 @@
 
 namespace quarvelin::standin {
 
+// What an engine that really renders puts into the window: it paints the
+// client area and takes the input. Called on the window's thread.
+class WindowContent {
+ public:
+  virtual ~WindowContent() = default;
+  // Paints everything, or returns false to leave the window its plain look.
+  virtual bool Paint(HDC dc, const RECT& client, COLORREF background) = 0;
+  // True when the message was taken.
+  virtual bool Input(HWND window, UINT message, WPARAM wparam, LPARAM lparam) = 0;
+  // The window is being destroyed (its parent closed).
+  virtual void WindowDestroyed() = 0;
+};
+
 class WebViewWindow {
  public:
   WebViewWindow() = default;
@@ -25,11 +38,13 @@ class WebViewWindow {
   void SetBounds(const RECT& bounds);
   void SetBackground(COLORREF colour);
   void SetAddress(const std::wstring& address);
+  void SetContent(std::shared_ptr<WindowContent> content);
 
   struct Look {
     COLORREF background = RGB(255, 255, 255);  // a fresh web view is white until told otherwise
     std::wstring address;
     HWND window = nullptr;  // cleared when the window goes with its parent
+    std::shared_ptr<WindowContent> content;
   };
 
  private:

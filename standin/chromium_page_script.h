@@ -1,0 +1,24 @@
+// What every page gets before its own script runs: window.chrome.webview with
+// postMessage, carried to the host through one DevTools binding. A string
+// travels as "s" + text, anything else as "j" + its JSON.
+#pragma once
+
+namespace quarvelin::standin {
+
+inline constexpr char HostBindingName[] = "__quarvelinHostPost";
+
+inline constexpr char HostBridgeScript[] = R"JS((() => {
+  const post = window.__quarvelinHostPost;
+  if (typeof post !== 'function') return;
+  const webview = {
+    postMessage(message) {
+      post(typeof message === 'string' ? 's' + message : 'j' + JSON.stringify(message));
+    },
+    addEventListener() {},
+    removeEventListener() {},
+  };
+  if (!window.chrome) window.chrome = {};
+  Object.defineProperty(window.chrome, 'webview', { value: webview, configurable: true });
+})();)JS";
+
+}  // namespace quarvelin::standin

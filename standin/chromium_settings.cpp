@@ -1,0 +1,109 @@
+#include "standin/chromium_settings.h"
+
+#include <windows.h>
+
+namespace quarvelin::standin {
+
+namespace {
+
+std::wstring Variable(const wchar_t* name) {
+  const DWORD needed = GetEnvironmentVariableW(name, nullptr, 0);
+  if (needed == 0) return {};
+  std::wstring value(needed, L'\0');
+  const DWORD length = GetEnvironmentVariableW(name, value.data(), needed);
+  value.resize(length < needed ? length : 0);
+  return value;
+}
+
+std::wstring Trimmed(const std::wstring& text) {
+  const auto first = text.find_first_not_of(L" \t\r\n");
+  if (first == std::wstring::npos) return {};
+  const auto last = text.find_last_not_of(L" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::vector<std::wstring> SplitList(const std::wstring& text) {
+  std::vector<std::wstring> items;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = text.find(L',', start);
+    const std::wstring item = Trimmed(text.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start));
+    if (!item.empty()) items.push_back(item);
+    if (comma == std::wstring::npos) break;
+    start = comma + 1;
+  }
+  return items;
+}
+
+ChromiumSettings ReadChromiumSettings() {
+  ChromiumSettings settings;
+  const std::wstring program = Trimmed(Variable(L"QUARVELIN_STANDIN_CHROMIUM"));
+  if (!program.empty()) settings.program = program;
+  settings.host_rules = Trimmed(Variable(L"QUARVELIN_STANDIN_HOST_RULES"));
+  settings.trusted_spki = SplitList(Variable(L"QUARVELIN_STANDIN_TRUST_SPKI"));
+  return settings;
+}
+
+std::wstring WindowsPathOfLinuxPath(const std::wstring& linux_path) {
+  std::wstring path = L"Z:" + linux_path;
+  for (wchar_t& c : path) {
+    if (c == L'/') c = L'\\';
+  }
+  return path;
+}
+
+std::wstring ShellQuote(const std::wstring& text) {
+  std::wstring quoted = L"'";
+  for (const wchar_t c : text) {
+    if (c == L'\'') {
+      quoted += L"'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + L"'";
+}
+
+std::wstring BrowserLaunchScript(const ChromiumSettings& settings, const std::wstring& profile) {
+  std::wstring script = L"echo $$ > " + ShellQuote(profile + L"/browser.pid") + L"; exec " +
+                        ShellQuote(settings.program) +
+                        L" --headless=new --no-sandbox --remote-debugging-address=127.0.0.1"
+                        L" --remote-debugging-port=0 --no-first-run --no-default-browser-check"
+                        L" --disable-background-networking --disable-component-update --disable-sync"
+                        L" --hide-scrollbars --mute-audio --user-data-dir=" +
+                        ShellQuote(profile);
+  if (!settings.host_rules.empty()) script += L" " + ShellQuote(L"--host-resolver-rules=" + settings.host_rules);
+  if (!settings.trusted_spki.empty()) {
+    std::wstring list;
+    for (const std::wstring& hash : settings.trusted_spki) list += (list.empty() ? L"" : L",") + hash;
+    script += L" " + ShellQuote(L"--ignore-certificate-errors-spki-list=" + list);
+  }
+  script += L" about:blank > " + ShellQuote(profile + L"/browser.log") + L" 2>&1";
+  return script;
+}
+
+std::wstring ShellCommandLine(const std::wstring& script) {
+  // The Windows rules: backslashes count only before a quote; each quote and
+  // the backslashes before it are escaped, and the whole goes in quotes.
+  std::wstring line = L"/bin/sh -c \"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : script) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') {
+      line.append(backslashes * 2 + 1, L'\\');
+    } else {
+      line.append(backslashes, L'\\');
+    }
+    backslashes = 0;
+    line += c;
+  }
+  line.append(backslashes * 2, L'\\');
+  return line + L"\"";
+}
+
+}  // namespace quarvelin::standin

@@ -1,0 +1,73 @@
+#include "standin/ui_thread_queue.h"
+
+namespace quarvelin::standin {
+
+namespace {
+
+constexpr wchar_t QueueClassName[] = L"QuarvelinStandInEngineQueue";
+constexpr UINT RunMessage = WM_APP + 7;
+
+}  // namespace
+
+UiThreadQueue::~UiThreadQueue() {
+  HWND window = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    window = shared_->window;
+    shared_->window = nullptr;
+    shared_->work.clear();
+  }
+  if (window != nullptr) {
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    DestroyWindow(window);
+  }
+}
+
+bool UiThreadQueue::Create(HMODULE module) {
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof window_class;
+  window_class.lpfnWndProc = &UiThreadQueue::WindowProc;
+  window_class.hInstance = module;
+  window_class.lpszClassName = QueueClassName;
+  RegisterClassExW(&window_class);  // fails harmlessly when already registered
+  HWND window = CreateWindowExW(0, QueueClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
+  if (window == nullptr) return false;
+  SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  shared_->window = window;
+  return true;
+}
+
+void UiThreadQueue::Post(std::function<void()> work) {
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  if (shared_->window == nullptr) return;
+  const bool was_empty = shared_->work.empty();
+  shared_->work.push_back(std::move(work));
+  if (was_empty) PostMessageW(shared_->window, RunMessage, 0, 0);
+}
+
+void UiThreadQueue::RunPending() {
+  // One item per message, so each runs from the message loop on its own.
+  std::function<void()> work;
+  bool more = false;
+  {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    if (shared_->work.empty()) return;
+    work = std::move(shared_->work.front());
+    shared_->work.pop_front();
+    more = !shared_->work.empty();
+    if (more) PostMessageW(shared_->window, RunMessage, 0, 0);
+  }
+  if (work) work();
+}
+
+LRESULT CALLBACK UiThreadQueue::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == RunMessage) {
+    auto* queue = reinterpret_cast<UiThreadQueue*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (queue != nullptr) queue->RunPending();
+    return 0;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+}  // namespace quarvelin::standin

@@ -1,0 +1,132 @@
+// The Chromium engine's plain pieces: the browser's command line through
+// Wine's argument splitting, the requests' kinds and continued headers, the
+// input commands, and the frames' base64.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "standin/chromium_input.h"
+#include "standin/chromium_requests.h"
+#include "standin/chromium_settings.h"
+#include "standin/frame_image.h"
+
+namespace quarvelin::standin {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Splits a command line as Wine does for a Linux program (the Windows rules).
+std::vector<std::wstring> Arguments(const std::wstring& line) {
+  int count = 0;
+  LPWSTR* items = CommandLineToArgvW(line.c_str(), &count);
+  std::vector<std::wstring> arguments(items, items + count);
+  LocalFree(items);
+  return arguments;
+}
+
+TEST(ChromiumLaunch, TheScriptReachesTheShellWholeWithQuotesAndBackslashes) {
+  ChromiumSettings settings;
+  settings.program = L"/opt/it's here/chromium";
+  settings.host_rules = L"MAP play.quarvelin.example 127.0.0.1:8443,MAP cdn.quarvelin.example 127.0.0.1:8444";
+  settings.trusted_spki = {L"abc+/=", L"def="};
+  const std::wstring script = BrowserLaunchScript(settings, L"/tmp/p \"q\" \\");
+  const std::vector<std::wstring> arguments = Arguments(ShellCommandLine(script));
+  ASSERT_EQ(arguments.size(), 3u);
+  EXPECT_EQ(arguments[0], L"/bin/sh");
+  EXPECT_EQ(arguments[1], L"-c");
+  EXPECT_EQ(arguments[2], script);
+  EXPECT_NE(script.find(L"exec '/opt/it'\\''s here/chromium' --headless=new"), std::wstring::npos);
+  EXPECT_NE(script.find(L"'--host-resolver-rules=MAP play.quarvelin.example 127.0.0.1:8443,MAP cdn.quarvelin.example "
+                        L"127.0.0.1:8444'"),
+            std::wstring::npos);
+  EXPECT_NE(script.find(L"'--ignore-certificate-errors-spki-list=abc+/=,def='"), std::wstring::npos);
+  EXPECT_NE(script.find(L"--remote-debugging-port=0"), std::wstring::npos);
+}
+
+TEST(ChromiumLaunch, ListsAndPaths) {
+  EXPECT_EQ(SplitList(L" a, b,,c ,"), (std::vector<std::wstring>{L"a", L"b", L"c"}));
+  EXPECT_TRUE(SplitList(L"  ").empty());
+  EXPECT_EQ(WindowsPathOfLinuxPath(L"/usr/lib/chromium/chromium"), L"Z:\\usr\\lib\\chromium\\chromium");
+}
+
+TEST(ChromiumRequests, ResourceTypesMapToContexts) {
+  const std::pair<const char*, COREWEBVIEW2_WEB_RESOURCE_CONTEXT> cases[] = {
+      {"Document", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT}, {"Script", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_SCRIPT},
+      {"Image", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_IMAGE},       {"Fetch", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH},
+      {"XHR", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_XML_HTTP_REQUEST},
+      {"Stylesheet", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_STYLESHEET},
+      {"Other", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_OTHER},        {"Prefetch", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_OTHER},
+      {"", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_OTHER},
+  };
+  for (const auto& [type, context] : cases) EXPECT_EQ(ResourceContextOf(type), context) << type;
+}
+
+TEST(ChromiumRequests, TheHostsHeadersGoOutBesideTheBrowsersAndReplaceTheirNamesake) {
+  const Json browser = {{"Accept", "*/*"}, {"User-Agent", "UA"}, {"x-quarvelin-client", "old"}};
+  const HeaderList set = {{L"X-Quarvelin-Client", L"desktop-app"}, {L"X-Quarvelin-Timestamp", L"1700000000"}};
+  const Json expected = Json::array({
+      Json{{"name", "Accept"}, {"value", "*/*"}},
+      Json{{"name", "User-Agent"}, {"value", "UA"}},
+      Json{{"name", "x-quarvelin-client"}, {"value", "desktop-app"}},
+      Json{{"name", "X-Quarvelin-Timestamp"}, {"value", "1700000000"}},
+  });
+  EXPECT_EQ(ContinueHeaders(browser, set), expected);
+  EXPECT_EQ(ContinueHeaders(Json::object(), {}), Json::array());
+}
+
+TEST(ChromiumInput, MessagesBecomeDevToolsInput) {
+  const POINT at{12, 34};
+  KeyModifiers shift;
+  shift.shift = true;
+  struct Case {
+    UINT message;
+    WPARAM wparam;
+    KeyModifiers modifiers;
+    const char* method;
+    Json expected;  // members that must be there with these values
+  };
+  const Case cases[] = {
+      {WM_MOUSEMOVE, MK_LBUTTON, {}, "Input.dispatchMouseEvent",
+       Json{{"type", "mouseMoved"}, {"x", 12}, {"y", 34}, {"button", "left"}, {"buttons", 1}}},
+      {WM_LBUTTONDOWN, MK_LBUTTON, {}, "Input.dispatchMouseEvent",
+       Json{{"type", "mousePressed"}, {"button", "left"}, {"clickCount", 1}}},
+      {WM_LBUTTONUP, 0, {}, "Input.dispatchMouseEvent",
+       Json{{"type", "mouseReleased"}, {"button", "left"}, {"buttons", 0}}},
+      {WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), {}, "Input.dispatchMouseEvent",
+       Json{{"type", "mouseWheel"}, {"deltaY", 100}}},
+      {WM_KEYDOWN, VK_LEFT, {}, "Input.dispatchKeyEvent",
+       Json{{"type", "rawKeyDown"}, {"key", "ArrowLeft"}, {"code", "ArrowLeft"}, {"windowsVirtualKeyCode", VK_LEFT}}},
+      {WM_KEYDOWN, 'A', shift, "Input.dispatchKeyEvent",
+       Json{{"type", "rawKeyDown"}, {"key", "A"}, {"code", "KeyA"}, {"modifiers", 8}}},
+      {WM_KEYUP, VK_SPACE, {}, "Input.dispatchKeyEvent", Json{{"type", "keyUp"}, {"key", " "}, {"code", "Space"}}},
+      {WM_CHAR, L'\u00e9', {}, "Input.dispatchKeyEvent", Json{{"type", "char"}, {"text", "\xc3\xa9"}}},
+  };
+  for (const Case& c : cases) {
+    const auto command = InputCommandFor(c.message, c.wparam, at, c.modifiers);
+    ASSERT_TRUE(command.has_value()) << c.message;
+    EXPECT_EQ(command->method, c.method);
+    for (const auto& [key, value] : c.expected.items()) {
+      EXPECT_EQ(command->params.value(key, Json()), value) << c.message << " " << key;
+    }
+  }
+  EXPECT_FALSE(InputCommandFor(WM_CHAR, L'\b', at, {}).has_value());  // travels as its key
+  EXPECT_FALSE(InputCommandFor(WM_PAINT, 0, at, {}).has_value());
+}
+
+TEST(FrameImage, Base64DecodesAndRefusesWhatIsNotBase64) {
+  std::string bytes;
+  ASSERT_TRUE(DecodeBase64("SGk/Pz8+Pg==", bytes));  // both 62 and 63 in use
+  EXPECT_EQ(bytes, "Hi\x3f\x3f\x3f>>");
+  ASSERT_TRUE(DecodeBase64("YQ==", bytes));
+  EXPECT_EQ(bytes, "a");
+  EXPECT_FALSE(DecodeBase64("YQ=", bytes));
+  EXPECT_FALSE(DecodeBase64("Y=Q=", bytes));
+  EXPECT_FALSE(DecodeBase64("Y!Q=", bytes));
+}
+
+}  // namespace
+}  // namespace quarvelin::standin
