@@ -135,27 +135,37 @@ class BenchRegistrations {
   bool userHadUpdateService_ = false;
 };
 
-// Wall time from process creation to exit of the minimal window program.
+// Wall time from process creation to the minimal window program's first
+// paint (it sets the named event then); its exit is waited for but not timed.
 double MeasureWindowStartup() {
   std::wstring exe;
   if (FAILED(GetExecutablePath(exe))) return 0;
   exe = exe.substr(0, exe.rfind(L'\\') + 1) + L"minimal_window_startup.exe";
   std::vector<double> samples;
   for (int i = 0; i < StartupRepeats; ++i) {
+    const std::wstring eventName =
+        L"Local\\QuarvelinLoaderBenchShown-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(i);
+    HANDLE shown = CreateEventW(nullptr, TRUE, FALSE, eventName.c_str());
+    if (shown == nullptr) return 0;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
-    std::wstring commandLine = L"\"" + exe + L"\"";
+    std::wstring commandLine = L"\"" + exe + L"\" " + eventName;
     const double start = Now();
     if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
+                        &process)) {
+      CloseHandle(shown);
       return 0;
+    }
+    const HANDLE waits[] = {shown, process.hProcess};
+    // The process ending first means it never painted: no sample.
+    if (WaitForMultipleObjects(2, waits, FALSE, 30000) == WAIT_OBJECT_0) samples.push_back(Now() - start);
     WaitForSingleObject(process.hProcess, 30000);
-    samples.push_back(Now() - start);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+    CloseHandle(shown);
   }
-  return Median(samples);
+  return samples.empty() ? 0 : Median(samples);
 }
 
 void Print(const char* name, const Figures& figures, double startup) {
@@ -184,7 +194,7 @@ int Run() {
 
   std::printf("Loader: ResolveLoaderSettings + FindInstalledRuntime, no folders, no options\n");
   if (startup > 0) {
-    std::printf("Minimal window program start-up (create process to exit after first paint), median of %d: %.1f us\n",
+    std::printf("Minimal window program start-up (create process to its first paint), median of %d: %.1f us\n",
                 StartupRepeats, startup);
   } else {
     std::printf("Minimal window program start-up: not measured (minimal_window_startup.exe missing)\n");

@@ -1,8 +1,13 @@
 // The yardstick for the loader's cost: the smallest program that registers a
-// window class, shows a window and has it painted once, then exits.
+// window class, shows a window and has it painted once, then exits. When its
+// command line names an event, it sets that event at the first paint: the
+// moment a player first sees a program. Its exit is not the yardstick: under
+// Wine a closing window costs about 2 s of waiting that no player sees.
 #include <windows.h>
 
 namespace {
+
+const wchar_t* ShownEventName = nullptr;
 
 LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -10,7 +15,14 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
       PAINTSTRUCT paint;
       BeginPaint(window, &paint);
       EndPaint(window, &paint);
-      // The first paint is where a user first sees the program.
+      if (ShownEventName != nullptr) {
+        HANDLE shown = OpenEventW(EVENT_MODIFY_STATE, FALSE, ShownEventName);
+        if (shown != nullptr) {
+          SetEvent(shown);
+          CloseHandle(shown);
+        }
+        ShownEventName = nullptr;
+      }
       DestroyWindow(window);
       return 0;
     }
@@ -24,7 +36,8 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int showCommand) {
+  if (commandLine != nullptr && commandLine[0] != L'\0') ShownEventName = commandLine;
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof(windowClass);
   windowClass.lpfnWndProc = WindowProcedure;

@@ -2,7 +2,14 @@
 time from process start to the start-up page's NavigateToString (seen in the
 stand-in's journal), next to a minimal Win32 window program started the same
 way in the same run; the size of Quarvelin.exe; its private bytes once the
-start-up page shows. Prints figures; asserts only that each run worked."""
+start-up page shows. Prints figures; asserts only that each run worked.
+
+Meant for the release build (the release-tests preset: stripped programs and a
+stripped stand-in); it says which build it measured. The stand-in's scripted
+completion delays are set to 0, and the time spent inside the stand-in
+(creating the environment and the controller, from its own journal) is
+reported apart: a real runtime spends that in its own processes, so the shell's
+own cost is the rest."""
 
 import os
 import shutil
@@ -37,8 +44,34 @@ def time_minimal(program, folder):
     return elapsed
 
 
+# No scripted waits: what is measured is code, not sleeps.
+SCENARIO = {"delays_ms": {"completion": 0}}
+
+
+def standin_share_ms(run):
+    """Milliseconds the stand-in spent between being asked for the environment
+    and the controller and reporting each one ready."""
+    spans = [("Factory", "EnvironmentCompleted"),
+             ("ICoreWebView2Environment::CreateCoreWebView2Controller", "ControllerCompleted")]
+    total = 0.0
+    for call, event in spans:
+        calls, events = run.calls(call), run.events(event)
+        if not calls or not events:
+            raise AssertionError(f"the journal lacks {call} or {event}")
+        total += events[0]["t_ms"] - calls[0]["t_ms"]
+    return total
+
+
+def build_type(build):
+    cache = (build / "CMakeCache.txt").read_text(errors="replace")
+    for line in cache.splitlines():
+        if line.startswith("CMAKE_BUILD_TYPE:"):
+            return line.split("=", 1)[1] or "(none)"
+    return "(unknown)"
+
+
 def time_quarvelin(round_number):
-    run = h.ShellRun(f"bench_startup_{round_number}", {})
+    run = h.ShellRun(f"bench_startup_{round_number}", SCENARIO)
     run.start()
     try:
         while True:
@@ -50,7 +83,7 @@ def time_quarvelin(round_number):
         elapsed = time.monotonic() - run.started
         private = run.private_bytes()
         info = run.info()["process"]
-        return elapsed, private, info
+        return elapsed, private, info, standin_share_ms(run) / 1000
     finally:
         run.stop()
 
@@ -62,11 +95,12 @@ def main():
     folder = Path(tempfile.mkdtemp(prefix="quarvelin-bench-"))
     # Warm the prefix and the wineserver so neither side pays for it.
     time_minimal(minimal, folder)
-    quarvelin, baseline, privates, probe_private = [], [], [], []
+    quarvelin, baseline, privates, probe_private, standin = [], [], [], [], []
     for round_number in range(ROUNDS):
         baseline.append(time_minimal(minimal, folder))
-        elapsed, private, info = time_quarvelin(round_number)
+        elapsed, private, info, in_standin = time_quarvelin(round_number)
         quarvelin.append(elapsed)
+        standin.append(in_standin)
         privates.append(private)
         probe_private.append(info.get("private_bytes", -1))
     shutil.rmtree(folder, ignore_errors=True)
@@ -81,13 +115,22 @@ def main():
             subprocess.run([strip, str(copy)], check=True)
             stripped = copy.stat().st_size
 
+    runtime_dll = h.standin_dir() / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll"
     q, m = statistics.median(quarvelin), statistics.median(baseline)
+    own = statistics.median([total - inside for total, inside in zip(quarvelin, standin)])
+    print(f"build measured: {build} ({build_type(build)}); stand-in runtime DLL {runtime_dll.stat().st_size} bytes, "
+          f"completion delays 0 ms")
     print(f"start-up, process start to the start-up page's NavigateToString (median of {ROUNDS}): {q * 1000:.0f} ms")
+    print(f"  of which inside the stand-in runtime, creating environment and controller (median): "
+          f"{statistics.median(standin) * 1000:.0f} ms")
+    print(f"  the shell's own share (median of the differences): {own * 1000:.0f} ms")
     print(f"start-up, minimal Win32 window program to its first shown window (median of {ROUNDS}): {m * 1000:.0f} ms")
-    print(f"ratio Quarvelin / minimal: {q / m:.2f}")
+    print(f"ratio Quarvelin / minimal: {q / m:.2f}; the shell's own share / minimal: {own / m:.2f}")
     print(f"  runs, Quarvelin ms: {[round(x * 1000) for x in quarvelin]}")
+    print(f"  runs, inside the stand-in ms: {[round(x * 1000) for x in standin]}")
     print(f"  runs, minimal ms:   {[round(x * 1000) for x in baseline]}")
-    print(f"Quarvelin.exe size: {size} bytes" + (f" ({stripped} bytes without debug information)" if stripped else ""))
+    print(f"Quarvelin.exe size: {size} bytes" + (f" ({stripped} bytes without debug information)"
+                                                  if stripped and stripped != size else " (no debug information)"))
     print(f"private bytes once the start-up page shows (median): {statistics.median(privates) / 1048576:.1f} MiB "
           f"(private resident pages of the Wine process; the in-Wine PrivateUsage query reads "
           f"{statistics.median(probe_private)})")
