@@ -54,6 +54,7 @@ class ChromiumEngine final : public BrowserEngine, public std::enable_shared_fro
   HRESULT CreatePage(WebViewWindow& window, PageEvents& events, std::unique_ptr<PageEngine>& page) override;
 
   ChromiumBrowser& browser() { return browser_; }
+  const ChromiumSettings& settings() const { return settings_; }
   void Route(const std::string& session_id, std::weak_ptr<ChromiumPage> page);
   void Unroute(const std::string& session_id);
   void Shutdown();
@@ -62,6 +63,7 @@ class ChromiumEngine final : public BrowserEngine, public std::enable_shared_fro
   void OnEvent(const std::string& method, const Json& params, const std::string& session_id);
 
   ChromiumBrowser browser_;
+  ChromiumSettings settings_;
   std::mutex mutex_;
   std::map<std::string, std::weak_ptr<ChromiumPage>> pages_;
   bool shut_down_ = false;
@@ -159,7 +161,8 @@ class ChromiumPageHandle final : public PageEngine {
 HRESULT ChromiumEngine::Start() {
   Runtime& runtime = Runtime::Get();
   CleanUpAbandonedProfiles();
-  const ChromiumSettings settings = ReadChromiumSettings();
+  settings_ = ReadChromiumSettings();
+  const ChromiumSettings& settings = settings_;
   const HRESULT result = browser_.Start(settings);
   if (FAILED(result)) {
     runtime.Report("browser did not start", JsonObjectText()
@@ -178,6 +181,7 @@ HRESULT ChromiumEngine::Start() {
                                         .Text("program", std::wstring_view(settings.program))
                                         .Text("host_rules", std::wstring_view(settings.host_rules))
                                         .Integer("trusted_keys", static_cast<long long>(settings.trusted_spki.size()))
+                                        .Integer("latency_ms", settings.latency_ms)
                                         .Number("start_ms", browser_.started_ms())
                                         .Number("wall_ms", WallMilliseconds())
                                         .Finish());
@@ -499,16 +503,20 @@ void ChromiumPage::OnRequestPaused(const Json& params) {
   const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context = ResourceContextOf(Text(params, "resourceType"));
   const Json browser_headers = request.value("headers", Json::object());
   std::weak_ptr<ChromiumPage> weak = weak_from_this();
-  Deliver([weak, request_id, uri, context, browser_headers](PageEvents& events) {
+  const unsigned latency = engine_->settings().latency_ms;
+  Deliver([weak, request_id, uri, context, browser_headers, latency](PageEvents& events) {
     bool filtered = false;
     const HeaderList set = events.RequestStarting(uri, context, filtered);
-    auto self = weak.lock();
-    if (!self || !self->session().connected()) return;
     Json continued = Json{{"requestId", request_id}};
     // Untouched unless a filter matched; then exactly what the handlers set
     // goes out beside the browser's own headers.
     if (filtered && !set.empty()) continued["headers"] = ContinueHeaders(browser_headers, set);
-    self->session().Send("Fetch.continueRequest", std::move(continued), self->session_id_);
+    // With a latency set, the request waits here before it leaves, so what
+    // happens to the server meanwhile decides its fate.
+    Runtime::Get().pump().Schedule(latency, 0, [weak, continued] {
+      auto self = weak.lock();
+      if (self && self->session().connected()) self->session().Send("Fetch.continueRequest", continued, self->session_id_);
+    });
   });
 }
 

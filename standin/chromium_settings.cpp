@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cwchar>
+
 namespace quarvelin::standin {
 
 namespace {
@@ -43,6 +45,9 @@ ChromiumSettings ReadChromiumSettings() {
   if (!program.empty()) settings.program = program;
   settings.host_rules = Trimmed(Variable(L"QUARVELIN_STANDIN_HOST_RULES"));
   settings.trusted_spki = SplitList(Variable(L"QUARVELIN_STANDIN_TRUST_SPKI"));
+  const std::wstring latency = Trimmed(Variable(L"QUARVELIN_STANDIN_LATENCY_MS"));
+  const unsigned long parsed = latency.empty() ? 0 : std::wcstoul(latency.c_str(), nullptr, 10);
+  settings.latency_ms = parsed <= 60000 ? static_cast<unsigned>(parsed) : 60000;
   return settings;
 }
 

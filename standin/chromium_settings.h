@@ -14,9 +14,11 @@ struct ChromiumSettings {
   std::wstring program = DefaultChromiumProgram;  // a Linux path
   std::wstring host_rules;                         // --host-resolver-rules, as given
   std::vector<std::wstring> trusted_spki;          // base64 SHA-256 key hashes
+  unsigned latency_ms = 0;                         // every request is held this long before it leaves
 };
 
-// QUARVELIN_STANDIN_CHROMIUM, QUARVELIN_STANDIN_HOST_RULES, QUARVELIN_STANDIN_TRUST_SPKI.
+// QUARVELIN_STANDIN_CHROMIUM, QUARVELIN_STANDIN_HOST_RULES, QUARVELIN_STANDIN_TRUST_SPKI,
+// QUARVELIN_STANDIN_LATENCY_MS.
 ChromiumSettings ReadChromiumSettings();
 // Splits "a, b,,c" into {"a", "b", "c"}.
 std::vector<std::wstring> SplitList(const std::wstring& text);
