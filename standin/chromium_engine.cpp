@@ -532,8 +532,12 @@ void ChromiumPage::OnFrame(const Json& params) {
   bool first_of_process = false;
   std::uint64_t counted = 0;
   double counted_ms = 0;
+  bool resized = false;
+  const int width = image.width;
+  const int height = image.height;
   {
     std::lock_guard<std::mutex> lock(frame_mutex_);
+    resized = has_frame_ && (frame_.width != width || frame_.height != height);
     frame_ = std::move(image);
     first_of_process = !has_frame_;
     has_frame_ = true;
@@ -557,11 +561,12 @@ void ChromiumPage::OnFrame(const Json& params) {
                                     .Text("uri", std::wstring_view(navigation != 0 ? first_uri : std::wstring()))
                                     .Bool("first_of_process", first_of_process)
                                     .Number("after_completed_ms", navigation != 0 ? now - since : 0)
-                                    .Integer("width", frame_.width)
-                                    .Integer("height", frame_.height)
+                                    .Integer("width", width)
+                                    .Integer("height", height)
                                     .Number("wall_ms", WallMilliseconds())
                                     .Finish());
   }
+  if (resized) journal.Note("frame size", JsonObjectText().Integer("width", width).Integer("height", height).Finish());
   if (counted > 0) {
     journal.Note("frames", JsonObjectText()
                                .Integer("count", static_cast<long long>(counted))

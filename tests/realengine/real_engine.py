@@ -72,6 +72,8 @@ class GameServer:
                 self.process.wait(timeout=10)
             except subprocess.TimeoutExpired:
                 self.process.kill()
+                self.process.wait(timeout=10)
+        self.process.stdout.close()
         self._err.close()
 
     def set_mode(self, mode):

@@ -1,0 +1,126 @@
+"""The real Quarvelin.exe on the stand-in's Chromium engine against the local
+game server: what a person would see (screenshots of the shell's window),
+what the server decided (its verdict log) and what the stand-in recorded (its
+journal). Screenshots land in <build>/screenshots/realengine/."""
+import os
+import signal
+import time
+import unittest
+from pathlib import Path
+
+import real_engine as r
+
+h = r.h
+HOME = h.home_url()
+AREA = "realengine"
+
+
+def error_pages(run):
+    return [e for e in run.calls("ICoreWebView2::NavigateToString") if e["args"].get("page") == "error"]
+
+
+def home_completions(run):
+    return [e for e in run.events("NavigationCompleted") if e["args"]["uri"].startswith(HOME)]
+
+
+def click_button(run, bitmap):
+    """A real click at the middle of the error page's button, found on screen."""
+    button = r.gold_centre(bitmap)
+    if button is None:
+        raise AssertionError("no button on the error page")
+    info = run.info()
+    window, client = info["window_rect"], info["client_rect"]
+    border = ((window[2] - window[0]) - client[2]) // 2
+    top = (window[3] - window[1]) - client[3] - border
+    r.click(window[0] + border + button[0], window[1] + top + button[1])
+
+
+@unittest.skipUnless(r.chromium_available(), "Chromium or Node is missing")
+class RealEngine(unittest.TestCase):
+    def test_http_errors_of_the_document_show_the_error_page_and_a_real_click_retries(self):
+        with r.GameServer(h.build_dir() / "e2e-runs" / "realengine-errors-server") as server:
+            server.set_mode("wrong-secret")
+            with r.RealRun("realengine-errors", server, extra_env={"QUARVELIN_STANDIN_LATENCY_MS": "1500"}) as run:
+                # The start-up page's own script asks for the game; the server answers 401.
+                run.wait_count("WebMessageReceived", 1, timeout=60, message="startGame")
+                run.wait_for(lambda j: error_pages(run), 60, "the error page after a 401")
+                completed = home_completions(run)
+                self.assertEqual([e["args"]["is_success"] for e in completed], [False])
+                run.first_frame_after("ICoreWebView2::NavigateToString", page="error")
+                time.sleep(0.4)
+                shot = run.screenshot("errors_1_after_401", area=AREA)
+
+                server.set_mode("error500")
+                click_button(run, shot)
+                run.wait_count("WebMessageReceived", 1, timeout=30, message="retry")
+                run.wait_count("ICoreWebView2::Navigate", 2, timeout=30)
+                overlay = h.child(run.info(), h.OVERLAY_CLASS)
+                self.assertTrue(overlay and overlay["visible"], "the overlay covers the retried load")
+                run.screenshot("errors_2_overlay_after_click", area=AREA)
+                run.wait_for(lambda j: len(error_pages(run)) >= 2, 60, "the error page after a 500")
+                self.assertEqual([e["args"]["is_success"] for e in home_completions(run)], [False, False])
+
+                server.set_mode("normal")
+                run.first_frame_after("ICoreWebView2::NavigateToString", page="error")
+                time.sleep(0.4)
+                click_button(run, run.screenshot("errors_3_after_500", area=AREA))
+                run.wait_for(lambda j: [e for e in home_completions(run) if e["args"]["is_success"]], 60,
+                             "the game after the server came back")
+
+                documents = [e for e in server.log() if e["origin"] == "game" and e["path"] == "/"]
+                self.assertEqual([(e["status"], e["verdict"]) for e in documents],
+                                 [(401, "rejected"), (500, "verified"), (200, "verified")], documents)
+                self.assertEqual(documents[0]["reason"], "bad signature")
+
+    def test_a_resized_window_lays_the_page_out_again_and_closing_it_ends_the_browser(self):
+        with r.GameServer(h.build_dir() / "e2e-runs" / "realengine-resize-server") as server:
+            with r.RealRun("realengine-resize", server) as run:
+                run.wait_for(lambda j: [e for e in home_completions(run) if e["args"]["is_success"]], 90,
+                             "the game")
+                run.first_frame_after("ICoreWebView2::Navigate", uri=HOME)
+                started = r.browser_started(run)
+                env = dict(os.environ, DISPLAY=h.display())
+                window = r.subprocess.run(["xdotool", "search", "--name", "^Quarvelin$"], env=env,
+                                          capture_output=True, text=True).stdout.split()
+                self.assertTrue(window, "the shell's X window")
+                r.subprocess.run(["xdotool", "windowsize", window[0], "720", "520"], env=env, check=True)
+                width, height = h.client_size(run.wait_for(
+                    lambda j: (lambda i: i if h.client_size(i) != (0, 0) and h.client_size(i)[0] <= 720 else None)(
+                        run.info()), 20, "the smaller window"))
+                run.wait_for(lambda j: [e for e in r.notes(run, "frame size")
+                                        if (e["details"]["width"], e["details"]["height"]) == (width, height)],
+                             20, f"a frame of {width}x{height}")
+                time.sleep(0.5)
+                small = run.screenshot("resize_1_smaller", area=AREA)
+                # The game's frame is centred: the page was laid out again at the new
+                # width, not cut off (its gold title sits in the middle of the window).
+                title = r.gold_centre(small, (0, 0, small.width, 60))
+                self.assertIsNotNone(title)
+                self.assertLess(abs(title[0] - width // 2), 30, (title, width))
+
+                self.assertTrue(r.process_alive(started["pid"]))
+                self.assertTrue(Path(started["profile"]).exists())
+                self.assertEqual(run.close_and_wait(), 0)
+                self.assertTrue(r.notes(run, "browser closed"))
+                self.assertFalse(r.process_alive(started["pid"]), "the browser ended with the window")
+                self.assertFalse(Path(started["profile"]).exists(), "its profile is gone")
+
+    def test_the_browser_of_a_killed_shell_is_ended_by_the_next_start(self):
+        with r.GameServer(h.build_dir() / "e2e-runs" / "realengine-killed-server") as server:
+            killed = r.RealRun("realengine-killed", server).start()
+            try:
+                first = killed.wait_for(lambda j: r.browser_started(killed), 60, "the first browser")
+                os.kill(killed.process.pid, signal.SIGKILL)
+                killed.process.wait(timeout=20)
+                self.assertTrue(r.process_alive(first["pid"]), "a killed shell cannot end its browser")
+            finally:
+                killed.process = None
+                killed.stop()
+            with r.RealRun("realengine-after-kill", server) as run:
+                run.wait_for(lambda j: r.browser_started(run), 60, "the next browser")
+                self.assertFalse(r.process_alive(first["pid"]), "the next start ended the abandoned browser")
+                self.assertFalse(Path(first["profile"]).exists(), "and removed its profile")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
