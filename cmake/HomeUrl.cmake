@@ -45,6 +45,10 @@ if(_home_url MATCHES ":([0-9]+)$")
   endif()
 endif()
 
-# The canonical form is what the build uses (build_config.h, the tests).
-set(QUARVELIN_HOME_URL "${_home_url}")
+# The canonical form is what the build uses (build_config.h, the tests, and
+# whatever reads the cache).
+if(NOT QUARVELIN_HOME_URL STREQUAL _home_url)
+  set(QUARVELIN_HOME_URL "${_home_url}" CACHE STRING
+      "The game's https origin, without a trailing slash (for example https://play.quarvelin.example)" FORCE)
+endif()
 message(STATUS "Quarvelin HomeUrl: ${QUARVELIN_HOME_URL}")

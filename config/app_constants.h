@@ -46,6 +46,9 @@ inline constexpr int AppIconResourceId = 101;
 inline constexpr int InitialWindowWidth = 1024;
 inline constexpr int InitialWindowHeight = 720;
 inline constexpr int OverlayIconSize = 96;
+// An icon image wider or higher than this is taken as unreadable: decoding
+// one of 16000 by 16000 pixels would cost gigabytes for a 96-pixel icon.
+inline constexpr unsigned MaxAppIconPixels = 4096;
 
 inline constexpr wchar_t AppIconFileName[] = L"app_icon.png";
 inline constexpr wchar_t LogoFileName[] = L"tavrilo_logo.png";
@@ -56,8 +59,10 @@ inline constexpr std::wstring_view RetryMessage = L"retry";
 
 // The most a web view runtime takes through NavigateToString: 2 MiB of the
 // UTF-16 text (1,048,576 code units, the terminator not counted). Longer
-// content is refused with E_INVALIDARG, so a page must be built to fit.
-inline constexpr std::size_t NavigateToStringMaxBytes = 2u * 1024u * 1024u;
+// content is refused with E_INVALIDARG, so a page must be built to fit. The
+// build reads the number from here to check the shipped images fit
+// (cmake/PageSizeCheck.cmake): keep it a plain decimal.
+inline constexpr std::size_t NavigateToStringMaxBytes = 2097152;
 inline constexpr std::size_t NavigateToStringMaxUnits = NavigateToStringMaxBytes / sizeof(wchar_t);
 
 }  // namespace quarvelin

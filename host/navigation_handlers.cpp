@@ -1,9 +1,12 @@
 #include "host/navigation_handlers.h"
 
+#include <cwchar>
+#include <new>
 #include <string>
 
 #include "config/app_constants.h"
 #include "host/navigation_rules.h"
+#include "pages/executable_directory.h"
 #include "pages/page_builders.h"
 #include "state/shell_state.h"
 #include "webview/co_task_string.h"
@@ -12,14 +15,75 @@ namespace quarvelin {
 
 namespace {
 
+// Enough of a URI to say where something came from, not a page of text.
+constexpr size_t MaxReportedUriLength = 200;
+
+// Written narrow, as the start-up failure line is, so that every debugger and
+// trace tool shows it; a URI's non-ASCII characters become '?'.
+void WriteDebugLine(std::wstring_view line) {
+  std::string narrow;
+  narrow.reserve(line.size() + 1);
+  for (wchar_t c : line) narrow += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+  narrow += '\n';
+  OutputDebugStringA(narrow.c_str());
+}
+
 void HideOverlay() {
   if (OverlayWindow != nullptr) ShowWindow(OverlayWindow, SW_HIDE);
 }
 
+// A command from a document the shell did not show (another origin, the
+// game's own page) is input from the web: it is dropped, and said so once.
+void ReportIgnoredCommand(std::wstring_view command) {
+  std::wstring line = L"Quarvelin: ignored \"";
+  line += command;
+  line += L"\" from ";
+  if (LatestNavigationUri.empty()) {
+    line += L"a document the shell did not show";
+  } else {
+    line += std::wstring_view(LatestNavigationUri).substr(0, MaxReportedUriLength);
+    if (LatestNavigationUri.size() > MaxReportedUriLength) line += L"...";
+  }
+  line += L": only the shell's own start-up and error pages may ask for the game";
+  WriteDebugLine(line);
+}
+
+// Hands a page of the shell's own to the web view; the document its
+// navigation brings is the only one whose commands count.
+HRESULT NavigateToOwnPage(const std::wstring& html) {
+  OwnPageState = OwnPage::Requested;
+  const HRESULT result = WebView->NavigateToString(html.c_str());
+  if (FAILED(result)) OwnPageState = OwnPage::None;
+  return result;
+}
+
+// Builds the page with the images beside the executable and shows it; if
+// the web view refuses it, shows it again without images. Returns the last
+// NavigateToString result. Throws std::bad_alloc only when not even the bare
+// page could be built.
+HRESULT BuildAndShowOwnPage(BuiltPage (*build)(std::wstring_view)) {
+  const std::wstring directory = ExecutableDirectory();
+  HRESULT result = E_FAIL;
+  {
+    const BuiltPage page = build(directory);
+    for (const std::wstring& line : page.LeftOut) WriteDebugLine(line);
+    result = NavigateToOwnPage(page.Html);
+  }
+  if (SUCCEEDED(result) || directory.empty()) return result;
+  wchar_t code[16] = {};
+  std::swprintf(code, sizeof code / sizeof code[0], L"0x%08X", static_cast<unsigned int>(result));
+  WriteDebugLine(std::wstring(L"Quarvelin: the web view refused the page (") + code + L"); showing it without images");
+  return NavigateToOwnPage(build(std::wstring_view()).Html);
+}
+
 void ShowErrorPage() {
   if (!WebView) return;
-  const std::wstring page = BuildErrorPageHtml();
-  WebView->NavigateToString(page.c_str());
+  try {
+    const HRESULT result = BuildAndShowOwnPage(&BuildErrorPage);
+    if (FAILED(result)) WriteDebugLine(L"Quarvelin: the error page could not be shown");
+  } catch (const std::bad_alloc&) {
+    WriteDebugLine(L"Quarvelin: the error page could not be built: out of memory");
+  }
 }
 
 void Apply(const CompletionAction& action) {
@@ -31,13 +95,26 @@ void Apply(const CompletionAction& action) {
 
 }  // namespace
 
+HRESULT ShowLoaderPage() {
+  if (!WebView) return E_POINTER;
+  try {
+    return BuildAndShowOwnPage(&BuildLoaderPage);
+  } catch (const std::bad_alloc&) {
+    WriteDebugLine(L"Quarvelin: the start-up page could not be built: out of memory");
+    return E_OUTOFMEMORY;
+  }
+}
+
 HRESULT OnNavigationStarting(ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
   wchar_t* uri = nullptr;
   if (args == nullptr || FAILED(args->get_Uri(&uri))) {
     // A failed call may still have written something; it is not ours to free.
     uri = nullptr;
   }
-  IsHomeNavigation = IsHomeUri(TakeCoTaskString(uri));
+  std::wstring target = TakeCoTaskString(uri);
+  IsHomeNavigation = IsHomeUri(target);
+  OwnPageState = OwnPageAfterNavigationStarting(OwnPageState, target);
+  LatestNavigationUri = std::move(target);
   return S_OK;
 }
 
@@ -50,9 +127,21 @@ HRESULT OnNavigationCompleted(ICoreWebView2*, ICoreWebView2NavigationCompletedEv
 }
 
 HRESULT OnWebMessageReceived(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+  if (args == nullptr) return S_OK;
   wchar_t* message = nullptr;
-  if (args == nullptr || FAILED(args->TryGetWebMessageAsString(&message))) message = nullptr;
-  if (IsStartGameOrRetry(TakeCoTaskString(message))) ShowOverlayAndGoHome();
+  if (FAILED(args->TryGetWebMessageAsString(&message))) message = nullptr;
+  const std::wstring text = TakeCoTaskString(message);
+  if (!IsStartGameOrRetry(text)) return S_OK;
+  wchar_t* json = nullptr;
+  if (FAILED(args->get_WebMessageAsJson(&json))) json = nullptr;
+  if (!IsPageCommand(text, TakeCoTaskString(json))) return S_OK;
+  if (OwnPageState != OwnPage::Current) {
+    ReportIgnoredCommand(text);
+    return S_OK;
+  }
+  // The shell leaves its page now: one command per page shown.
+  OwnPageState = OwnPage::None;
+  ShowOverlayAndGoHome();
   return S_OK;
 }
 

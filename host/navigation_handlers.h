@@ -16,4 +16,10 @@ HRESULT OnWebMessageReceived(ICoreWebView2* sender, ICoreWebView2WebMessageRecei
 // Shows the overlay over the whole client area and navigates to HomeUrl.
 void ShowOverlayAndGoHome();
 
+// Shows the start-up page: with the images that fit, and if the web view
+// refuses that, without images. Returns the failure when not even that could
+// be built (E_OUTOFMEMORY) or shown; the caller then tells the player, since
+// without the start-up page the window would stay blank for good.
+HRESULT ShowLoaderPage();
+
 }  // namespace quarvelin

@@ -8,6 +8,17 @@ bool IsHomeUri(std::wstring_view uri) { return uri.substr(0, HomeUrl.size()) == 
 
 bool IsStartGameOrRetry(std::wstring_view message) { return message == StartGameMessage || message == RetryMessage; }
 
+bool IsPageCommand(std::wstring_view message, std::wstring_view json) {
+  if (!IsStartGameOrRetry(message)) return false;
+  return json.size() == message.size() + 2 && json.front() == L'"' && json.back() == L'"' &&
+         json.substr(1, message.size()) == message;
+}
+
+OwnPage OwnPageAfterNavigationStarting(OwnPage state, std::wstring_view uri) {
+  if (state == OwnPage::Requested) return IsHomeUri(uri) ? OwnPage::Requested : OwnPage::Current;
+  return OwnPage::None;
+}
+
 CompletionAction DecideOnNavigationCompleted(const CompletionInput& input) {
   CompletionAction action;
   if (input.PendingHomeNavigations > 0) {

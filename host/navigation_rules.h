@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "state/shell_state.h"
+
 namespace quarvelin {
 
 // A plain, case-sensitive prefix test against HomeUrl: any text that begins
@@ -11,6 +13,17 @@ bool IsHomeUri(std::wstring_view uri);
 
 // Exactly "startGame" or "retry", whole string, case-sensitive.
 bool IsStartGameOrRetry(std::wstring_view message);
+
+// A page message that is a command: its string form is exactly "startGame"
+// or "retry" and its JSON form is that same string quoted. The string form
+// ends at the first NUL, so only the JSON form shows text hidden after one.
+bool IsPageCommand(std::wstring_view message, std::wstring_view json);
+
+// The shell's own page after a navigation start. The first start after the
+// shell handed its page to NavigateToString is that page's (a runtime reports
+// it as about:blank, never under HomeUrl); any start while the page is
+// current replaces it, so its commands no longer count.
+OwnPage OwnPageAfterNavigationStarting(OwnPage state, std::wstring_view uri);
 
 struct CompletionInput {
   bool IsSuccess = false;

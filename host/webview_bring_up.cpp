@@ -104,8 +104,8 @@ void SetUpWebView() {
 
   ResizeToClientArea();
 
-  const std::wstring page = BuildLoaderPageHtml();
-  WebView->NavigateToString(page.c_str());
+  // Without the start-up page the window would stay blank for good.
+  if (const HRESULT result = ShowLoaderPage(); FAILED(result)) ReportStartupFailure(result);
 }
 
 }  // namespace quarvelin

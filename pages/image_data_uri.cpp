@@ -1,7 +1,9 @@
 #include "pages/image_data_uri.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "pages/base64.h"
 #include "pages/executable_directory.h"
@@ -13,32 +15,52 @@ namespace {
 
 constexpr std::wstring_view DataUriPrefix = L"data:image/png;base64,";
 
-// Reads every byte the file yields. A read that fails part-way keeps what it
-// got; a file that cannot be opened yields nothing.
-std::string ReadWholeFile(const std::filesystem::path& path) {
+// Reads every byte the file yields, but never more than maxBytes + 1: one
+// byte past the limit is enough to know the file does not fit, and a huge
+// file then costs no more memory than one that fits. A read that fails
+// part-way keeps what it got; a file that cannot be opened yields nothing.
+std::string ReadWholeFile(const std::filesystem::path& path, size_t maxBytes) {
   std::string content;
   // A wide path, so directories with non-ASCII names open correctly.
   std::ifstream file(path, std::ios::binary);
   if (!file) return content;
   char chunk[64 * 1024];
-  while (file) {
-    file.read(chunk, sizeof chunk);
+  while (file && content.size() <= maxBytes) {
+    const size_t wanted = std::min(sizeof chunk, maxBytes - content.size() + 1);
+    file.read(chunk, static_cast<std::streamsize>(wanted));
     content.append(chunk, static_cast<size_t>(file.gcount()));
   }
   return content;
 }
 
-}  // namespace
-
-std::wstring ImageFileToDataUriIn(std::wstring_view directory, std::wstring_view fileName) {
-  std::wstring path(directory);
-  path += L'\\';
-  path += fileName;
-  const std::string content = ReadWholeFile(std::filesystem::path(path));
-  if (content.empty()) return {};
+std::wstring DataUriOf(const std::string& content) {
   std::wstring uri(DataUriPrefix);
   uri += Utf8ToWide(Base64Encode(content));
   return uri;
+}
+
+}  // namespace
+
+size_t DataUriUnits(size_t fileBytes) { return DataUriPrefix.size() + (fileBytes + 2) / 3 * 4; }
+
+size_t MaxImageBytesWithin(size_t maxUnits) {
+  if (maxUnits < DataUriPrefix.size() + 4) return 0;
+  return (maxUnits - DataUriPrefix.size()) / 4 * 3;
+}
+
+BoundedDataUri ImageFileToDataUriWithin(std::wstring_view directory, std::wstring_view fileName, size_t maxUnits) {
+  std::wstring path(directory);
+  path += L'\\';
+  path += fileName;
+  const size_t maxBytes = MaxImageBytesWithin(maxUnits);
+  const std::string content = ReadWholeFile(std::filesystem::path(path), maxBytes);
+  if (content.empty()) return {};
+  if (content.size() > maxBytes) return BoundedDataUri{{}, true};
+  return BoundedDataUri{DataUriOf(content), false};
+}
+
+std::wstring ImageFileToDataUriIn(std::wstring_view directory, std::wstring_view fileName) {
+  return ImageFileToDataUriWithin(directory, fileName, std::numeric_limits<size_t>::max()).Uri;
 }
 
 std::wstring ImageFileToDataUri(std::wstring_view fileName) {

@@ -10,5 +10,7 @@ Microsoft::WRL::ComPtr<ICoreWebView2Controller> WebViewController;
 Microsoft::WRL::ComPtr<ICoreWebView2> WebView;
 bool IsHomeNavigation = false;
 int PendingHomeNavigations = 0;
+OwnPage OwnPageState = OwnPage::None;
+std::wstring LatestNavigationUri;
 
 }  // namespace quarvelin

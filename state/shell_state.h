@@ -1,14 +1,17 @@
 // The shell's process-wide state. Touched only by the GUI thread.
 //
-// The controller is defined before the web view on purpose: static objects
-// are torn down in reverse order, so the web view is released first, and
-// both only after wWinMain has returned (GDI+ is down, the window is gone).
+// The web view references belong to the GUI thread's COM apartment, so the
+// shell releases them itself after its message loop, the web view first, then
+// the controller, before it leaves the apartment. The controller is still
+// defined before the web view, so that a static teardown would release them
+// in that same order.
 #pragma once
 
 #include <windows.h>
 #include <wrl/client.h>
 
 #include <memory>
+#include <string>
 
 #include "state/gdiplus_api.h"
 #include "webview/webview_interfaces.h"
@@ -18,8 +21,9 @@ namespace quarvelin {
 extern HWND ShellWindow;
 extern HWND OverlayWindow;
 extern ULONG_PTR GdiplusToken;
-// Null only when the image object could not be allocated; otherwise it exists
-// even when app_icon.png failed to load, and carries that failure.
+// The overlay's icon: app_icon.png decoded once at start-up into a 96-by-96
+// bitmap, so a repaint copies 96 by 96 pixels whatever the file's size. Null
+// when the file is missing, unreadable or of an absurd size.
 extern std::unique_ptr<Gdiplus::Image> AppIconImage;
 extern Microsoft::WRL::ComPtr<ICoreWebView2Controller> WebViewController;
 extern Microsoft::WRL::ComPtr<ICoreWebView2> WebView;
@@ -29,5 +33,16 @@ extern bool IsHomeNavigation;
 // The overlay covers exactly these; a completion while more than one is
 // outstanding belongs to a navigation that a newer one superseded.
 extern int PendingHomeNavigations;
+
+// Whether the web view shows one of the shell's own pages (the start-up or
+// the error page), whose "startGame" and "retry" are the only commands the
+// shell obeys. Requested: handed to NavigateToString, its navigation not yet
+// started. Current: its navigation was the latest to start, and no command
+// from it has been acted on yet.
+enum class OwnPage { None, Requested, Current };
+extern OwnPage OwnPageState;
+// The URI of the latest navigation start, to say where an ignored command
+// came from.
+extern std::wstring LatestNavigationUri;
 
 }  // namespace quarvelin

@@ -76,16 +76,23 @@ int RunPages(const std::filesystem::path& shipped, const std::filesystem::path& 
               static_cast<uintmax_t>(std::filesystem::file_size(shipped / quarvelin::AppIconFileName)), shippedMs, units);
 
   constexpr size_t MiB = 1024 * 1024;
-  const size_t sizes[] = {MiB * 4 / 10, MiB * 4};
+  // Both logos fit into the page (the larger one nearly fills the web view's
+  // 2 MiB), so the growth is that of embedding alone.
+  const size_t sizes[] = {MiB * 7 / 100, MiB * 7 / 10};
   double times[2] = {};
   for (int i = 0; i < 2; ++i) {
     times[i] = TimeLoaderPage(LogoDirectory(work, shipped, sizes[i]), 15, units);
-    std::printf("BuildLoaderPageHtml, %.1f MiB logo: %.2f ms (median of 15), page %zu UTF-16 units\n",
+    std::printf("BuildLoaderPageHtml, %.2f MiB logo: %.2f ms (median of 15), page %zu UTF-16 units\n",
                 static_cast<double>(sizes[i]) / MiB, times[i], units);
   }
   const double ratio = times[1] / times[0];
   std::printf("growth: 10x the logo took %.1fx the time (%s)\n", ratio,
               ratio <= 13.0 ? "linear" : "MORE than linear");
+  // A logo past the limit is read only as far as the page has room, then
+  // left out: its cost does not grow with its size.
+  const double tooLargeMs = TimeLoaderPage(LogoDirectory(work, shipped, MiB * 40), 15, units);
+  std::printf("BuildLoaderPageHtml, 40 MiB logo (left out): %.2f ms (median of 15), page %zu UTF-16 units, limit %zu\n",
+              tooLargeMs, units, quarvelin::NavigateToStringMaxUnits);
   std::filesystem::remove_all(work);
   return 0;
 }

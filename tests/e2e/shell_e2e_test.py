@@ -2,6 +2,7 @@
 (Xvfb when there is no display). Screenshots land in
 <build>/screenshots/e2e/."""
 
+import os
 import shutil
 import sys
 import time
@@ -27,6 +28,11 @@ def home_navigations(run):
 
 def error_pages(run):
     return [e for e in run.calls("ICoreWebView2::NavigateToString") if e["args"].get("page") == "error"]
+
+
+def debugger_output(run):
+    """What the shell wrote to the debugger, with Wine's escaping of quotes undone."""
+    return (run.folder / "stderr.txt").read_text(errors="replace").replace('\\"', '"')
 
 
 def journey(outcomes, delay_ms=SLOW, **navigation):
@@ -79,6 +85,10 @@ class ShellEndToEnd(unittest.TestCase):
             info = run.info()
             calls = [e for e in run.journal() if e.get("kind") == "call"]
             names = [e["name"] for e in calls]
+            # The stand-in, like a real runtime, creates environments only on
+            # a single-threaded apartment: the shell's GUI thread is one.
+            factory = [e for e in calls if e["name"] == "Factory"]
+            self.assertEqual([(e["result"], e["args"]["apartment"]) for e in factory], [("0x00000000", "sta")])
             first = names.index("ICoreWebView2Environment::CreateCoreWebView2Controller")
             self.assertEqual(names[first:], [
                 "ICoreWebView2Environment::CreateCoreWebView2Controller",
@@ -249,21 +259,69 @@ class ShellEndToEnd(unittest.TestCase):
             self.assertEqual(run.close_and_wait(), 0)
             self.assertEqual(run.calls("ICoreWebView2Environment::CreateCoreWebView2Controller"), [])
 
-    def test_double_retry_ends_on_the_game(self):
+    def test_double_retry_loads_the_game_once(self):
+        # The second click's "retry" comes from the error page the first one
+        # already left: the shell takes one command per page it shows.
         scenario = journey(["fail", "succeed"], delay_ms=800)
         scenario["messages"].append({"when": "page_string", "page": "error", "post": "retry", "delay_ms": 450,
                                      "times": 1})
-        with h.ShellRun("double_retry", scenario) as run:
-            run.wait_for(lambda j: len(home_navigations(run)) >= 3, 30, "two retries")
+        with h.ShellRun("double_retry", scenario, extra_env=DEBUGGER) as run:
             run.wait_for(lambda j: [e for e in run.events("NavigationCompleted")
-                                    if e["args"]["navigation_id"] == run.events("NavigationStarting")[-1]["args"]
-                                    ["navigation_id"]], 30, "the last navigation's completion")
-            completions = [e["args"] for e in run.events("NavigationCompleted") if e["args"]["uri"].startswith(HOME)]
-            self.assertGreaterEqual(len(completions), 3, completions)
-            self.assertTrue(completions[-1]["is_success"], completions)
-            self.assertEqual(len(error_pages(run)), 1, "the superseded navigation must not show the error page")
+                                    if e["args"]["uri"].startswith(HOME) and e["args"]["is_success"]], 30,
+                         "the game")
+            run.wait_for(lambda j: [e for e in run.events("WebMessageReceived") if e["args"]["message"] == "retry"]
+                         [1:], 30, "the second retry")
+            time.sleep(0.5)
+            self.assertEqual(len(home_navigations(run)), 2, "startGame and the first retry")
+            self.assertEqual(len(error_pages(run)), 1)
             self.assertOverlayCoversClientArea(run.info(), visible=False)
             self.assertEqual(run.close_and_wait(), 0)
+            self.assertIn('Quarvelin: ignored "retry" from ' + HOME, debugger_output(run))
+
+    def test_commands_from_pages_the_shell_did_not_show_are_ignored(self):
+        # A page that posts "startGame" whenever it has loaded: once shown,
+        # before the fix, every command reloaded the game under the overlay,
+        # which brought the page back, which posted again.
+        for case, navigation, sender in (("redirected_away", {"redirect_to": "https://ads.elsewhere.example/"},
+                                          "https://ads.elsewhere.example"),
+                                         ("game_page", {}, HOME)):
+            with self.subTest(case=case):
+                scenario = journey(["succeed"], delay_ms=100, **navigation)
+                scenario["messages"].append({"when": "navigation_completed", "uri_prefix": sender, "post": "startGame",
+                                             "delay_ms": 20, "times": -1})
+                with h.ShellRun(f"foreign_{case}", scenario, extra_env=DEBUGGER) as run:
+                    run.wait_for(lambda j: [e for e in run.events("WebMessageReceived")
+                                            if e["args"]["message"] == "startGame"][1:], 30, "the page's startGame")
+                    time.sleep(3)
+                    self.assertEqual(len(home_navigations(run)), 1, "only the start-up page's startGame loads the game")
+                    sent = [e for e in run.journal() if e.get("kind") == "request_sent" and
+                            e["args"]["uri"].startswith(HOME)]
+                    self.assertEqual(len(sent), 1, "one signed request, for the one load")
+                    self.assertOverlayCoversClientArea(run.info(), visible=False)
+                    self.assertEqual(run.close_and_wait(), 0)
+                    debugger = debugger_output(run)
+                    self.assertEqual(debugger.count('Quarvelin: ignored "startGame" from ' + sender), 1, debugger[-2000:])
+
+    def test_a_three_megabyte_logo_is_left_out_and_the_start_up_page_shows(self):
+        folder = h.build_dir() / "e2e-runs" / "big_logo_bin"
+        shutil.rmtree(folder, ignore_errors=True)
+        folder.mkdir(parents=True)
+        shutil.copy2(h.build_dir() / "bin" / "Quarvelin.exe", folder / "Quarvelin.exe")
+        shutil.copy2(h.build_dir() / "bin" / "app_icon.png", folder / "app_icon.png")
+        (folder / "tavrilo_logo.png").write_bytes(os.urandom(3_000_000))
+        run = h.ShellRun("big_logo", journey(["succeed"], delay_ms=100), extra_env=DEBUGGER)
+        run.start(program=folder / "Quarvelin.exe")
+        try:
+            page = loader_shown(run)[0]
+            self.assertEqual(page["result"], "0x00000000", "the web view took the start-up page")
+            self.assertLessEqual(page["args"]["length"], 1024 * 1024)
+            run.wait_for(lambda j: home_navigations(run), 30, "startGame from the start-up page")
+            self.assertEqual(run.close_and_wait(), 0)
+            debugger = debugger_output(run)
+            self.assertIn("Quarvelin: tavrilo_logo.png left out of the start-up page: too large, the page would pass "
+                          "the web view's 2 MiB limit", debugger)
+        finally:
+            run.stop()
 
     def test_home_navigation_redirected_away_takes_the_overlay_down(self):
         scenario = journey(["succeed"], delay_ms=600, redirect_to="https://login.elsewhere.example/")

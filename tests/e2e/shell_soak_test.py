@@ -1,7 +1,9 @@
-"""Soak: 2,000 cycles of "startGame", failed load, error page, "retry",
-successful load, through the stand-in runtime. The shell's handle count,
-GDI objects (where the platform reports them) and private bytes must stay
-flat, and the stand-in's reference ledger must balance at exit."""
+"""Soak: 2,000 cycles of the overlay over a load of the game that fails, the
+error page, and its "retry", through the stand-in runtime, with a successful
+load at the end. The shell's handle count, GDI objects (where the platform
+reports them) and private bytes must stay flat, and the stand-in's reference
+ledger must balance at exit. (Only the shell's own pages may ask for the game,
+so a cycle runs through the error page; a loaded game never asks again.)"""
 
 import sys
 import time
@@ -28,11 +30,9 @@ def main():
         "messages": [
             {"when": "page_string", "page": "loader", "post": "startGame", "delay_ms": 1, "times": 1},
             {"when": "page_string", "page": "error", "post": "retry", "delay_ms": 1, "times": -1},
-            # The game's page asks to start again once it has loaded.
-            {"when": "navigation_completed", "uri_prefix": home, "success": True, "post": "startGame",
-             "delay_ms": 1, "times": CYCLES - 1},
         ],
-        "navigations": [{"uri_prefix": home, "outcomes": ["fail", "succeed"], "repeat": "cycle", "delay_ms": 2}],
+        "navigations": [{"uri_prefix": home, "outcomes": ["fail"] * CYCLES + ["succeed"], "repeat": "last",
+                         "delay_ms": 2}],
     }
     failures = []
     samples = {}
@@ -47,13 +47,13 @@ def main():
                 elif entry.get("name") == "ICoreWebView2::NavigateToString" and args.get("page") == "error":
                     counted["error_pages"] += 1
             counted["index"] = len(lines)
-            return counted["success"]
+            return counted["failure"]
 
         def sample(label):
             info = run.probe("info")[-1]["process"]
             samples[label] = {"handles": info["system_handle_count"] if info["handle_count"] <= 0
                               else info["handle_count"], "gdi": info["gdi_objects"],
-                              "private_bytes": run.private_bytes(), "cycles": counted["success"]}
+                              "private_bytes": run.private_bytes(), "cycles": counted["failure"]}
             print(f"{label}: {samples[label]}", flush=True)
 
         started = time.monotonic()
@@ -63,24 +63,25 @@ def main():
         deadline = time.monotonic() + 1200
         midpoint = (EARLY + CYCLES) // 2
         while count(run.journal()) < CYCLES:
-            if "mid" not in samples and counted["success"] >= midpoint:
+            if "mid" not in samples and counted["failure"] >= midpoint:
                 sample("mid")
             if run.process.poll() is not None:
                 raise AssertionError(f"the shell exited with {run.process.returncode} during the soak")
             if time.monotonic() > deadline:
-                raise AssertionError(f"only {counted['success']} cycles within the time allowed")
+                raise AssertionError(f"only {counted['failure']} cycles within the time allowed")
             if time.monotonic() - last_report > 20:
-                print(f"  {counted['success']} cycles", flush=True)
+                print(f"  {counted['failure']} cycles", flush=True)
                 last_report = time.monotonic()
             time.sleep(0.5)
         elapsed = time.monotonic() - started
-        time.sleep(1.0)  # the last cycle's page load settles
+        run.wait_for(lambda j: count(j) >= CYCLES and counted["success"] >= 1, 60, "the game after the last retry")
+        time.sleep(1.0)  # the last page load settles
         count(run.journal())
         sample("late")
-        print(f"{counted['success']} cycles in {elapsed:.1f} s ({elapsed / counted['success'] * 1000:.1f} ms each); "
-              f"{counted['failure']} failed loads, {counted['error_pages']} error pages", flush=True)
-        if counted["success"] != CYCLES or counted["failure"] != CYCLES or counted["error_pages"] != CYCLES:
-            failures.append(f"expected {CYCLES} of each: {counted}")
+        print(f"{counted['failure']} cycles in {elapsed:.1f} s ({elapsed / counted['failure'] * 1000:.1f} ms each); "
+              f"{counted['error_pages']} error pages, {counted['success']} successful load", flush=True)
+        if counted["success"] != 1 or counted["failure"] != CYCLES or counted["error_pages"] != CYCLES:
+            failures.append(f"expected {CYCLES} failed loads and error pages and one success: {counted}")
 
         early, late = samples["early"], samples["late"]
         if late["handles"] - early["handles"] > HANDLE_TOLERANCE:

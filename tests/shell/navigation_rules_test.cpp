@@ -60,6 +60,51 @@ INSTANTIATE_TEST_SUITE_P(
                       MessageCase{"prefix_only", L"start", false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+struct CommandCase {
+  const char* Name;
+  std::wstring Message;  // the string form, as TryGetWebMessageAsString gives it
+  std::wstring Json;     // the JSON form
+  bool IsCommand;
+};
+
+class CommandRule : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(CommandRule, NeedsTheWordAndItsJsonToAgree) {
+  EXPECT_EQ(IsPageCommand(GetParam().Message, GetParam().Json), GetParam().IsCommand);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandRule,
+    ::testing::Values(CommandCase{"start_game", L"startGame", L"\"startGame\"", true},
+                      CommandCase{"retry", L"retry", L"\"retry\"", true},
+                      CommandCase{"hidden_text_after_a_nul", L"startGame", L"\"startGame\\u0000more\"", false},
+                      CommandCase{"a_trailing_nul", L"retry", L"\"retry\\u0000\"", false},
+                      CommandCase{"no_json_form", L"startGame", L"", false},
+                      CommandCase{"another_word", L"stop", L"\"stop\"", false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+struct OwnPageCase {
+  const char* Name;
+  OwnPage Before;
+  std::wstring Uri;
+  OwnPage After;
+};
+
+class OwnPageRule : public ::testing::TestWithParam<OwnPageCase> {};
+
+TEST_P(OwnPageRule, FollowsTheNavigationStarts) {
+  EXPECT_EQ(OwnPageAfterNavigationStarting(GetParam().Before, GetParam().Uri), GetParam().After);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, OwnPageRule,
+    ::testing::Values(OwnPageCase{"the_handed_over_page_starts", OwnPage::Requested, L"about:blank", OwnPage::Current},
+                      OwnPageCase{"a_home_start_is_never_the_page", OwnPage::Requested, Home(L"/"), OwnPage::Requested},
+                      OwnPageCase{"any_start_replaces_the_page", OwnPage::Current, L"about:blank", OwnPage::None},
+                      OwnPageCase{"the_game_replaces_the_page", OwnPage::Current, Home(), OwnPage::None},
+                      OwnPageCase{"nothing_handed_over", OwnPage::None, L"about:blank", OwnPage::None}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 struct CompletionCase {
   const char* Name;
   CompletionInput Input;

@@ -37,6 +37,8 @@ class ShellFixture : public ::testing::Test {
     OverlayWindow = nullptr;
     IsHomeNavigation = false;
     PendingHomeNavigations = 0;
+    OwnPageState = OwnPage::None;
+    LatestNavigationUri.clear();
   }
 
   static bool OverlayVisible() { return (GetWindowLongW(OverlayWindow, GWL_STYLE) & WS_VISIBLE) != 0; }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_icon_image.h"
 #include "app/overlay_window.h"
 #include "app/show_state.h"
 #include "app/startup_failure_notice.h"
@@ -80,18 +79,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CoTaskString, NullReadsAsEmptyAndTextIsCopied) {
   EXPECT_EQ(TakeCoTaskString(nullptr), L"");
   EXPECT_EQ(TakeCoTaskString(CoTaskCopy(L"retry")), L"retry");
-}
-
-TEST(AppIcon, AMissingFileStillGivesAnImageThatCarriesTheFailure) {
-  ULONG_PTR token = 0;
-  Gdiplus::GdiplusStartupInput input;
-  ASSERT_EQ(Gdiplus::GdiplusStartup(&token, &input, nullptr), Gdiplus::Ok);
-  {
-    auto image = LoadAppIconImage(L"Z:\\no\\such\\folder\\app_icon.png");
-    ASSERT_NE(image, nullptr);
-    EXPECT_NE(image->GetLastStatus(), Gdiplus::Ok);
-  }
-  Gdiplus::GdiplusShutdown(token);
 }
 
 class WindowClasses : public ShellFixture {

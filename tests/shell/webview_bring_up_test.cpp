@@ -102,7 +102,11 @@ TEST_F(BringUp, FitsTheHiddenOverlayToTheClientAreaWithoutShowingIt) {
 TEST_F(BringUp, RegisteredHandlersDriveTheStateMachine) {
   BringUpWith(true, true);
   // Slot order of registration: resource, starting, completed, message.
+  auto* starting = static_cast<ICoreWebView2NavigationStartingEventHandler*>(webView_->Handlers[1]);
   auto* message = static_cast<ICoreWebView2WebMessageReceivedEventHandler*>(webView_->Handlers[3]);
+  // The start-up page's own navigation starts; its "startGame" then counts.
+  auto page = MakeFake<FakeNavigationStartingArgs>(std::wstring(L"about:blank"));
+  EXPECT_EQ(starting->Invoke(webView_.Get(), page.Get()), S_OK);
   auto args = MakeFake<FakeWebMessageArgs>(std::wstring(L"startGame"));
   EXPECT_EQ(message->Invoke(webView_.Get(), args.Get()), S_OK);
   EXPECT_TRUE(OverlayVisible());
