@@ -29,9 +29,11 @@ void PaintOverlay(HWND window) {
       const IconRect icon = OverlayIconRect(client.right, client.bottom);
       graphics.DrawImage(AppIconImage.get(), icon.X, icon.Y, icon.Width, icon.Height);
     }
-    EndPaint(window, &paint);
-    // The brush goes before the graphics object (reverse order of creation).
+    // The brush goes before the graphics object (reverse order of creation),
+    // and both before the device context is handed back: GDI+ may use the
+    // context until its graphics object is deleted.
   }
+  EndPaint(window, &paint);
 }
 
 }  // namespace
