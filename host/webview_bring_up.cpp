@@ -23,6 +23,20 @@ namespace {
 // when it has one, else "no object".
 HRESULT CreationFailure(HRESULT errorCode) { return FAILED(errorCode) ? errorCode : E_POINTER; }
 
+// Hands a new handler for the function to the kept web view through one of its
+// add_ methods. The runtime keeps its own reference; ours is dropped right
+// after the hand-over. The token is not kept: no handler is ever removed.
+template <typename Handler, typename Interface>
+HRESULT AddHandler(HRESULT (STDMETHODCALLTYPE ICoreWebView2::*add)(Interface*, EventRegistrationToken*),
+                   typename Handler::Function function) {
+  Interface* handler = Handler::Create(function);
+  if (handler == nullptr) return E_OUTOFMEMORY;
+  EventRegistrationToken token{};
+  const HRESULT result = (WebView.Get()->*add)(handler, &token);
+  handler->Release();
+  return result;
+}
+
 }  // namespace
 
 HRESULT OnEnvironmentCreated(HRESULT errorCode, ICoreWebView2Environment* environment) {
@@ -62,11 +76,19 @@ HRESULT OnControllerCreated(HRESULT errorCode, ICoreWebView2Controller* controll
     controller2->put_DefaultBackgroundColor(
         COREWEBVIEW2_COLOR{BackgroundColour.Alpha, BackgroundColour.Red, BackgroundColour.Green, BackgroundColour.Blue});
   }
-  SetUpWebView();
+  if (const HRESULT setUp = SetUpWebView(); FAILED(setUp)) {
+    // A web view that can neither start the game nor sign its requests is of
+    // no use to the player: let it go, so it covers nothing, and say why.
+    WebView.Reset();
+    WebViewController.Reset();
+    ReportStartupFailure(setUp);
+  }
   return S_OK;
 }
 
-void SetUpWebView() {
+HRESULT SetUpWebView() {
+  // The settings only take browser conveniences away from the player; if the
+  // runtime refuses one, the game still runs.
   ComPtr<ICoreWebView2Settings> settings;
   WebView->get_Settings(settings.GetAddressOf());
   ComPtr<ICoreWebView2Settings3> settings3;
@@ -78,34 +100,30 @@ void SetUpWebView() {
     }
   }
 
+  // The rest cannot fail without leaving the player stuck: with no filter or
+  // request handler every request goes out unsigned and the game's server
+  // refuses the game; with no navigation handler the overlay never leaves;
+  // with no page-message handler the start-up page can never start the game;
+  // with no start-up page there is nothing at all.
   const std::wstring filter(HomeUrlFilter);
-  WebView->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
-
-  // Each handler goes to the runtime, which keeps its own reference; ours is
-  // dropped right after the hand-over. The tokens are not kept: no handler is
-  // ever removed.
-  EventRegistrationToken token{};
-  if (auto* handler = WebResourceRequestedHandler::Create(&OnWebResourceRequested)) {
-    WebView->add_WebResourceRequested(handler, &token);
-    handler->Release();
+  HRESULT result = WebView->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+  if (SUCCEEDED(result)) {
+    result = AddHandler<WebResourceRequestedHandler>(&ICoreWebView2::add_WebResourceRequested, &OnWebResourceRequested);
   }
-  if (auto* handler = NavigationStartingHandler::Create(&OnNavigationStarting)) {
-    WebView->add_NavigationStarting(handler, &token);
-    handler->Release();
+  if (SUCCEEDED(result)) {
+    result = AddHandler<NavigationStartingHandler>(&ICoreWebView2::add_NavigationStarting, &OnNavigationStarting);
   }
-  if (auto* handler = NavigationCompletedHandler::Create(&OnNavigationCompleted)) {
-    WebView->add_NavigationCompleted(handler, &token);
-    handler->Release();
+  if (SUCCEEDED(result)) {
+    result = AddHandler<NavigationCompletedHandler>(&ICoreWebView2::add_NavigationCompleted, &OnNavigationCompleted);
   }
-  if (auto* handler = WebMessageReceivedHandler::Create(&OnWebMessageReceived)) {
-    WebView->add_WebMessageReceived(handler, &token);
-    handler->Release();
+  if (SUCCEEDED(result)) {
+    result = AddHandler<WebMessageReceivedHandler>(&ICoreWebView2::add_WebMessageReceived, &OnWebMessageReceived);
   }
+  if (FAILED(result)) return result;
 
   ResizeToClientArea();
 
-  // Without the start-up page the window would stay blank for good.
-  if (const HRESULT result = ShowLoaderPage(); FAILED(result)) ReportStartupFailure(result);
+  return ShowLoaderPage();
 }
 
 }  // namespace quarvelin

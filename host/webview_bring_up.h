@@ -12,7 +12,10 @@ namespace quarvelin {
 HRESULT OnEnvironmentCreated(HRESULT errorCode, ICoreWebView2Environment* environment);
 HRESULT OnControllerCreated(HRESULT errorCode, ICoreWebView2Controller* controller);
 
-// One-time set-up of the kept web view; called by OnControllerCreated.
-void SetUpWebView();
+// One-time set-up of the kept web view; called by OnControllerCreated. Returns
+// the first failure that leaves the web view unable to run the game (the
+// request filter, an event handler, the start-up page); the settings' results
+// are not looked at.
+HRESULT SetUpWebView();
 
 }  // namespace quarvelin

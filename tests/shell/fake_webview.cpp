@@ -13,6 +13,12 @@ std::string Narrow(const std::wstring& text) {
   return narrow;
 }
 
+HRESULT Outcome(const CallFailures* failures, const std::string& method) {
+  if (failures == nullptr) return S_OK;
+  const auto found = failures->find(method);
+  return found == failures->end() ? S_OK : found->second;
+}
+
 wchar_t* CoTaskCopy(const std::wstring& text) {
   auto* copy = static_cast<wchar_t*>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
   if (copy != nullptr) std::memcpy(copy, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
@@ -73,17 +79,17 @@ HRESULT FakeSettings::QueryInterface(REFIID iid, void** object) {
 
 HRESULT FakeSettings::put_AreDevToolsEnabled(BOOL enabled) {
   log_->push_back("Settings::put_AreDevToolsEnabled " + std::to_string(enabled));
-  return S_OK;
+  return Outcome(failures_, "put_AreDevToolsEnabled");
 }
 
 HRESULT FakeSettings::put_AreDefaultContextMenusEnabled(BOOL enabled) {
   log_->push_back("Settings::put_AreDefaultContextMenusEnabled " + std::to_string(enabled));
-  return S_OK;
+  return Outcome(failures_, "put_AreDefaultContextMenusEnabled");
 }
 
 HRESULT FakeSettings::put_AreBrowserAcceleratorKeysEnabled(BOOL enabled) {
   log_->push_back("Settings3::put_AreBrowserAcceleratorKeysEnabled " + std::to_string(enabled));
-  return S_OK;
+  return Outcome(failures_, "put_AreBrowserAcceleratorKeysEnabled");
 }
 
 FakeWebView::~FakeWebView() {
@@ -92,8 +98,10 @@ FakeWebView::~FakeWebView() {
 
 HRESULT FakeWebView::get_Settings(ICoreWebView2Settings** settings) {
   log_->push_back("WebView::get_Settings");
+  *settings = nullptr;
+  if (const HRESULT result = Outcome(&Failures, "get_Settings"); FAILED(result)) return result;
   // The settings object logs its own QueryInterface through this wrapper.
-  *settings = new FakeSettings(log_, offerSettings3_);
+  *settings = new FakeSettings(log_, offerSettings3_, &Failures);
   return S_OK;
 }
 
@@ -105,6 +113,7 @@ HRESULT FakeWebView::Navigate(LPCWSTR uri) {
 
 HRESULT FakeWebView::NavigateToString(LPCWSTR html) {
   log_->push_back("WebView::NavigateToString");
+  if (const HRESULT result = Outcome(&Failures, "NavigateToString"); FAILED(result)) return result;
   Strings.push_back(NavigatedString{html, OverlayWindow != nullptr && (GetWindowLongW(OverlayWindow, GWL_STYLE) & WS_VISIBLE) != 0});
   return S_OK;
 }
@@ -118,6 +127,7 @@ void FakeWebView::Hold(IUnknown* handler, EventRegistrationToken* token) {
 HRESULT FakeWebView::add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
                                             EventRegistrationToken* token) {
   log_->push_back("WebView::add_NavigationStarting");
+  if (const HRESULT result = Outcome(&Failures, "add_NavigationStarting"); FAILED(result)) return result;
   Hold(handler, token);
   return S_OK;
 }
@@ -125,6 +135,7 @@ HRESULT FakeWebView::add_NavigationStarting(ICoreWebView2NavigationStartingEvent
 HRESULT FakeWebView::add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
                                              EventRegistrationToken* token) {
   log_->push_back("WebView::add_NavigationCompleted");
+  if (const HRESULT result = Outcome(&Failures, "add_NavigationCompleted"); FAILED(result)) return result;
   Hold(handler, token);
   return S_OK;
 }
@@ -132,6 +143,7 @@ HRESULT FakeWebView::add_NavigationCompleted(ICoreWebView2NavigationCompletedEve
 HRESULT FakeWebView::add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
                                             EventRegistrationToken* token) {
   log_->push_back("WebView::add_WebMessageReceived");
+  if (const HRESULT result = Outcome(&Failures, "add_WebMessageReceived"); FAILED(result)) return result;
   Hold(handler, token);
   return S_OK;
 }
@@ -139,13 +151,14 @@ HRESULT FakeWebView::add_WebMessageReceived(ICoreWebView2WebMessageReceivedEvent
 HRESULT FakeWebView::add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
                                               EventRegistrationToken* token) {
   log_->push_back("WebView::add_WebResourceRequested");
+  if (const HRESULT result = Outcome(&Failures, "add_WebResourceRequested"); FAILED(result)) return result;
   Hold(handler, token);
   return S_OK;
 }
 
 HRESULT FakeWebView::AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
   log_->push_back("WebView::AddWebResourceRequestedFilter " + Narrow(uri) + " " + std::to_string(context));
-  return S_OK;
+  return Outcome(&Failures, "AddWebResourceRequestedFilter");
 }
 
 bool FakeController::Answers(REFIID iid) {
@@ -161,6 +174,7 @@ HRESULT FakeController::QueryInterface(REFIID iid, void** object) {
 HRESULT FakeController::put_Bounds(RECT bounds) {
   log_->push_back("Controller::put_Bounds " + std::to_string(bounds.left) + "," + std::to_string(bounds.top) + "," +
                   std::to_string(bounds.right) + "," + std::to_string(bounds.bottom));
+  if (const HRESULT result = Outcome(&Failures, "put_Bounds"); FAILED(result)) return result;
   Bounds.push_back(bounds);
   return S_OK;
 }
@@ -175,7 +189,7 @@ HRESULT FakeController::get_CoreWebView2(ICoreWebView2** webView) {
 HRESULT FakeController::put_DefaultBackgroundColor(COREWEBVIEW2_COLOR colour) {
   log_->push_back("Controller2::put_DefaultBackgroundColor " + std::to_string(colour.A) + "," +
                   std::to_string(colour.R) + "," + std::to_string(colour.G) + "," + std::to_string(colour.B));
-  return S_OK;
+  return Outcome(&Failures, "put_DefaultBackgroundColor");
 }
 
 HRESULT FakeEnvironment::CreateCoreWebView2Controller(HWND parent,

@@ -8,6 +8,7 @@
 #include <wrl/client.h>
 
 #include <atomic>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,14 @@
 namespace quarvelin::testing {
 
 using CallLog = std::vector<std::string>;
+
+// Calls a fake is told to fail, by method name ("add_WebMessageReceived"),
+// with the result each gives instead of S_OK. A failed registration keeps no
+// handler, as a runtime's would.
+using CallFailures = std::map<std::string, HRESULT>;
+
+// S_OK, or the failure the call was told to give.
+HRESULT Outcome(const CallFailures* failures, const std::string& method);
 
 std::string Narrow(const std::wstring& text);
 wchar_t* CoTaskCopy(const std::wstring& text);
@@ -100,7 +109,8 @@ class FakeWebMessageArgs final : public FakeCom<ICoreWebView2WebMessageReceivedE
 
 class FakeSettings final : public FakeCom<ICoreWebView2Settings3> {
  public:
-  FakeSettings(CallLog* log, bool offerSettings3) : log_(log), offerSettings3_(offerSettings3) {}
+  FakeSettings(CallLog* log, bool offerSettings3, const CallFailures* failures = nullptr)
+      : log_(log), offerSettings3_(offerSettings3), failures_(failures) {}
   HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL enabled) override;
   HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL enabled) override;
   HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL enabled) override;
@@ -112,6 +122,7 @@ class FakeSettings final : public FakeCom<ICoreWebView2Settings3> {
  private:
   CallLog* log_;
   bool offerSettings3_;
+  const CallFailures* failures_;
 };
 
 // What the web view saw of one NavigateToString call.
@@ -142,6 +153,8 @@ class FakeWebView final : public FakeCom<ICoreWebView2> {
   std::vector<NavigatedString> Strings;
   std::vector<IUnknown*> Handlers;  // held, one reference each
   HRESULT NavigateResult = S_OK;
+  // Its own calls and those of the settings objects it hands out.
+  CallFailures Failures;
 
  private:
   void Hold(IUnknown* handler, EventRegistrationToken* token);
@@ -159,6 +172,7 @@ class FakeController final : public FakeCom<ICoreWebView2Controller2> {
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
 
   std::vector<RECT> Bounds;
+  CallFailures Failures;
 
  protected:
   bool Answers(REFIID iid) override;
