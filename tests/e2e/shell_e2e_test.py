@@ -153,6 +153,9 @@ class ShellEndToEnd(unittest.TestCase):
     def test_start_game_failure_error_page_retry_success(self):
         scenario = journey(["fail", "succeed"], requests=[HOME + "/game.js", HOME + "/assets/logo.png",
                                                          "https://cdn.elsewhere.example/lib.js"])
+        # The error page is looked at before its "retry": a probe under a busy
+        # Wine can take longer than a few hundred milliseconds.
+        scenario["messages"][1]["delay_ms"] = 2000
         with h.ShellRun("journey", scenario) as run:
             run.wait_for(lambda j: home_navigations(run), 30, "Navigate to HomeUrl")
             info = run.info()
