@@ -46,12 +46,14 @@ void RegisterShellWindowClasses(HINSTANCE instance, HICON appIcon) {
   RegisterClassExW(&overlay);
 }
 
-void CreateShellWindows(HINSTANCE instance) {
+bool CreateShellWindows(HINSTANCE instance) {
   ShellWindow = CreateWindowExW(0, MainWindowClassName, AppTitle.data(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                                 CW_USEDEFAULT, InitialWindowWidth, InitialWindowHeight, nullptr, nullptr, instance,
                                 nullptr);
+  if (ShellWindow == nullptr) return false;
   OverlayWindow = CreateWindowExW(0, OverlayWindowClassName, L"", WS_CHILD, 0, 0, InitialWindowWidth,
                                   InitialWindowHeight, ShellWindow, nullptr, instance, nullptr);
+  return true;
 }
 
 LRESULT CALLBACK ShellWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

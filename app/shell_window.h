@@ -9,7 +9,9 @@ namespace quarvelin {
 void RegisterShellWindowClasses(HINSTANCE instance, HICON appIcon);
 
 // Creates ShellWindow and its hidden child OverlayWindow and stores both.
-void CreateShellWindows(HINSTANCE instance);
+// False when the main window could not be created (GetLastError says why);
+// the overlay is then not attempted.
+bool CreateShellWindows(HINSTANCE instance);
 
 LRESULT CALLBACK ShellWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "standin/apartment_check.h"
 #include "standin/environment.h"
 #include "standin/journal.h"
 #include "standin/runtime.h"
@@ -30,9 +31,15 @@ extern "C" HRESULT STDAPICALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
   const bool fails_now = plan.fail == quarvelin::standin::CreationFailure::Immediate && call <= plan.attempts;
   const bool fails_later = plan.fail == quarvelin::standin::CreationFailure::Later && call <= plan.attempts;
 
+  // Refused here, as the call's own result: on a thread that is not a
+  // single-threaded apartment no completion could ever be delivered (there
+  // is no message loop to deliver it through), so the caller must hear it now.
+  const quarvelin::standin::ApartmentCheck apartment = quarvelin::standin::CheckCallingApartment();
   HRESULT result = S_OK;
   if (handler == nullptr) {
     result = E_POINTER;
+  } else if (FAILED(apartment.Result)) {
+    result = apartment.Result;
   } else if (fails_now) {
     result = plan.hresult;
   }
@@ -43,6 +50,7 @@ extern "C" HRESULT STDAPICALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
                              .NullableText("userDataFolder", userDataFolder)
                              .Bool("options_null", options == nullptr)
                              .Integer("call", call)
+                             .Text("apartment", apartment.Apartment)
                              .Finish(),
                          result);
   if (FAILED(result)) return result;

@@ -3,6 +3,8 @@
 - Quarvelin.exe and quarvelin-doctor.exe import only Windows system DLLs (the
   C++ runtime is linked in statically, so no libstdc++, libgcc or
   libwinpthread DLL is needed beside them);
+- from the COM library Quarvelin.exe calls only CoInitializeEx and
+  CoUninitialize (its GUI thread's apartment) and CoTaskMemFree;
 - Quarvelin.exe carries icon group 101 with six 32-bit PNG images of 16, 32,
   48, 64, 128 and 256 pixels, and a manifest that requests asInvoker with
   uiAccess false and declares nothing else."""
@@ -47,6 +49,32 @@ def check_imports(objdump, exe):
         if lower not in SYSTEM_DLLS and not lower.startswith(("api-ms-win-", "ext-ms-win-")):
             fail(f"{exe}: imports {dll}, which is not a Windows system DLL")
     print(f"{exe}: imports {', '.join(dlls)}")
+
+
+# The shell's whole use of the COM library: its GUI thread's single-threaded
+# apartment, entered and left once, and freeing the strings the web view
+# hands back. Anything more would be COM work nobody planned for.
+SHELL_COM_FUNCTIONS = {"CoInitializeEx", "CoUninitialize", "CoTaskMemFree"}
+
+
+def imported_functions(objdump, exe, dll):
+    output = subprocess.run([objdump, "-p", exe], capture_output=True, text=True, check=True).stdout
+    functions, inside = [], False
+    for line in output.splitlines():
+        if "DLL Name:" in line:
+            inside = line.split("DLL Name:")[1].strip().lower() == dll
+            continue
+        match = re.match(r"\s+[0-9a-f]+\s+\d+\s+(\w+)$", line) if inside else None
+        if match:
+            functions.append(match.group(1))
+    return functions
+
+
+def check_shell_com_use(objdump, exe):
+    functions = set(imported_functions(objdump, exe, "ole32.dll"))
+    if functions != SHELL_COM_FUNCTIONS:
+        fail(f"{exe}: calls {sorted(functions)} from ole32.dll; expected exactly {sorted(SHELL_COM_FUNCTIONS)}")
+    print(f"{exe}: from ole32.dll {', '.join(sorted(functions))}")
 
 
 class PeResources:
@@ -161,6 +189,7 @@ def main():
     args = parser.parse_args()
     check_imports(args.objdump, args.shell)
     check_imports(args.objdump, args.doctor)
+    check_shell_com_use(args.objdump, args.shell)
     pe = PeResources(args.shell)
     check_icon_group(pe)
     check_manifest(pe)

@@ -1,6 +1,8 @@
 // Loads the stand-in as the loader would (LoadLibraryW from its fixed-runtime
 // folder), points it at a fresh journal and scenario for each test, pumps the
-// message loop, and reads the journal back.
+// message loop, and reads the journal back. The session's thread is a
+// single-threaded apartment for its whole life, as the shell's GUI thread is:
+// the stand-in creates environments on no other kind of thread.
 #pragma once
 
 #include <windows.h>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "standin/json.h"
+#include "webview/com_apartment.h"
 #include "webview/webview_interfaces.h"
 
 namespace quarvelin::standin::testing {
@@ -41,6 +44,9 @@ class StandInSession {
   void WriteLedger() const;
 
  private:
+  // First, so that it is entered before the stand-in is loaded and left after
+  // everything else of the session is gone.
+  SingleThreadedApartment apartment_;
   HMODULE module_ = nullptr;
   FactoryFunction factory_ = nullptr;
   std::wstring journal_path_;

@@ -4,7 +4,6 @@
 // or why it found none, and the loader's own diagnostic lines. With --create it
 // also creates the environment and waits for the completion.
 #include <windows.h>
-#include <objbase.h>
 #include <wrl/client.h>
 
 #include <atomic>
@@ -20,6 +19,7 @@
 #include "loader/format_hresult_hex.h"
 #include "loader/loader_settings.h"
 #include "tools/doctor/doctor_commands.h"
+#include "webview/com_apartment.h"
 #include "webview/com_object.h"
 #include "webview/webview_interfaces.h"
 
@@ -131,8 +131,9 @@ bool WaitForCompletion(const CompletionWaiter& waiter) {
 // Creates the environment as the shell would and shows how it went. The exit
 // code stays the answer to "is there a runtime"; these lines say the rest.
 void CreateAndWait() {
-  // The runtime expects a single-threaded apartment on the calling thread.
-  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  // The same apartment as the shell's GUI thread, or the runtime refuses.
+  // Declared first: the waiter and what it was given go before it is left.
+  const SingleThreadedApartment apartment;
   const ComPtr<CompletionWaiter> waiter = MakeComObject<CompletionWaiter>();
   const HRESULT started = CreateWebViewEnvironment(nullptr, nullptr, nullptr, waiter.Get());
   WriteField("Create", HresultText(started));
@@ -144,7 +145,6 @@ void CreateAndWait() {
       WriteField("Completion", "(none within 30 seconds)");
     }
   }
-  if (SUCCEEDED(com)) CoUninitialize();
 }
 
 }  // namespace

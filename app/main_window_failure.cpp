@@ -1,0 +1,38 @@
+#include "app/main_window_failure.h"
+
+#include <cwchar>
+#include <string>
+
+#include "config/app_constants.h"
+
+namespace quarvelin {
+
+std::wstring MainWindowFailureMessage(DWORD error) {
+  std::wstring text = L"Quarvelin could not open its window";
+  // A window procedure that refuses creation leaves no error code behind.
+  if (error != ERROR_SUCCESS) {
+    wchar_t code[16] = {};
+    std::swprintf(code, sizeof(code) / sizeof(code[0]), L"0x%08X",
+                  static_cast<unsigned int>(HRESULT_FROM_WIN32(error)));
+    text += L" (error ";
+    text += code;
+    text += L")";
+  }
+  text += L". Restart the computer and start Quarvelin again.";
+  return text;
+}
+
+int ReportMainWindowFailure(DWORD error) {
+  const std::wstring message = MainWindowFailureMessage(error);
+  // Narrow, like the start-up failure line, so every debugger and trace tool
+  // shows it; the text is plain ASCII.
+  std::string line;
+  for (wchar_t c : message) line += c < 0x80 ? static_cast<char>(c) : '?';
+  line += '\n';
+  OutputDebugStringA(line.c_str());
+  const std::wstring title(AppTitle);
+  MessageBoxW(nullptr, message.c_str(), title.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+  return MainWindowFailureExitCode;
+}
+
+}  // namespace quarvelin

@@ -1,0 +1,81 @@
+// Environment creation only on a single-threaded apartment, as a real runtime
+// does: its objects live in the creating thread's apartment and deliver
+// through that thread's message loop. Elsewhere the factory refuses at once
+// with the code a real runtime gives, and no completion ever comes.
+#include <gtest/gtest.h>
+#include <objbase.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "standin_session.h"
+#include "test_handler.h"
+
+namespace quarvelin::standin::testing {
+namespace {
+
+enum class ThreadKind { NoCom, Multithreaded };
+
+struct RefusalCase {
+  const char* Name;
+  ThreadKind Thread;
+  HRESULT Expected;
+  const char* Journaled;   // the Factory line's result
+  const char* Apartment;   // and its apartment
+};
+
+class StandInApartment : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(StandInApartment, RefusesEnvironmentCreationOffASingleThreadedApartment) {
+  StandInSession session;
+  ASSERT_NE(session.factory(), nullptr);
+  auto* handler = EnvironmentHandler::Create([](HRESULT, ICoreWebView2Environment*) { return S_OK; });
+
+  HRESULT result = S_OK;
+  const ThreadKind kind = GetParam().Thread;
+  std::thread caller([&] {
+    const HRESULT com = kind == ThreadKind::Multithreaded ? CoInitializeEx(nullptr, COINIT_MULTITHREADED) : E_FAIL;
+    result = session.factory()(1, 1, nullptr, nullptr, handler);
+    if (SUCCEEDED(com)) CoUninitialize();
+  });
+  caller.join();
+  session.PumpFor(std::chrono::milliseconds(100));
+
+  EXPECT_EQ(result, GetParam().Expected);
+  EXPECT_EQ(handler->invocations(), 0) << "a refused creation never completes";
+  EXPECT_EQ(handler->count(), 1) << "nor keeps the handler";
+  handler->Release();
+  const auto calls = session.Lines("call", "Factory");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].Find("result")->AsString(), GetParam().Journaled);
+  const JsonValue* apartment = calls[0].Find("args")->Find("apartment");
+  ASSERT_NE(apartment, nullptr);
+  EXPECT_EQ(apartment->AsString(), GetParam().Apartment);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Threads, StandInApartment,
+    ::testing::Values(RefusalCase{"without_com", ThreadKind::NoCom, CO_E_NOTINITIALIZED, "0x800401F0", "none"},
+                      RefusalCase{"multithreaded", ThreadKind::Multithreaded, RPC_E_CHANGED_MODE, "0x80010106",
+                                  "mta"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(StandInApartmentAccepted, OnTheSessionsSingleThreadedApartmentTheEnvironmentComes) {
+  StandInSession session;
+  ASSERT_NE(session.factory(), nullptr);
+  bool arrived = false;
+  auto* handler = EnvironmentHandler::Create([&](HRESULT error, ICoreWebView2Environment* environment) {
+    arrived = SUCCEEDED(error) && environment != nullptr;
+    return S_OK;
+  });
+  EXPECT_EQ(session.factory()(1, 1, nullptr, nullptr, handler), S_OK);
+  EXPECT_TRUE(session.PumpUntil([&] { return arrived; }));
+  handler->Release();
+  const auto calls = session.Lines("call", "Factory");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].Find("args")->Find("apartment")->AsString(), "sta");
+}
+
+}  // namespace
+}  // namespace quarvelin::standin::testing
