@@ -8,9 +8,11 @@
 #include <windows.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/main_window_failure.h"
+#include "app/startup_failure_notice.h"
 #include "config/app_constants.h"
 #include "state/shell_state.h"
 #include "tests/shell/fake_webview.h"
@@ -179,6 +181,39 @@ TEST(Leaving, ReleasesTheWebViewThenTheControllerWhileTheApartmentIsStillThere) 
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(released, (std::vector<std::string>{"web view in single-threaded", "controller in single-threaded"}));
   EXPECT_EQ(ApartmentNow(), "no apartment") << "the shell leaves the apartment it entered";
+}
+
+// --- A thread that cannot be a single-threaded apartment ------------------------
+
+std::wstring NoticeSeen;
+
+void CALLBACK ReadTheNoticeAndClose(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  if (HWND notice = FindStartupFailureNotice(ShellWindow)) {
+    wchar_t text[512] = {};
+    GetWindowTextW(notice, text, 512);
+    NoticeSeen = text;
+  }
+  if (ShellWindow != nullptr) DestroyWindow(ShellWindow);
+}
+
+TEST(Apartment, OnAMultithreadedThreadTheShellSaysWhyInsteadOfCreatingTheWebView) {
+  NoticeSeen.clear();
+  int exitCode = -1;
+  std::thread gui([&] {
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    SetTimer(nullptr, 0, 10, &ReadTheNoticeAndClose);
+    exitCode = RunShell(GetModuleHandleW(nullptr), SW_HIDE);
+    DrainMessages();
+    if (SUCCEEDED(com)) CoUninitialize();
+  });
+  gui.join();
+  ShellWindow = nullptr;
+  OverlayWindow = nullptr;
+
+  EXPECT_EQ(exitCode, 0) << "the player closed the window";
+  EXPECT_NE(NoticeSeen.find(L"Quarvelin could not start"), std::wstring::npos) << Narrow(NoticeSeen);
+  EXPECT_NE(NoticeSeen.find(L"0x80010106"), std::wstring::npos) << "RPC_E_CHANGED_MODE: " << Narrow(NoticeSeen);
 }
 
 }  // namespace
