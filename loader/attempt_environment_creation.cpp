@@ -3,7 +3,7 @@
 #include <new>
 
 #include "loader/debug_output.h"
-#include "loader/format_hresult_hex.h"
+#include "base/format_hresult_hex.h"
 #include "loader/loader_telemetry.h"
 #include "loader/runtime_discovery.h"
 

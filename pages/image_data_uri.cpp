@@ -7,7 +7,7 @@
 
 #include "pages/base64.h"
 #include "pages/executable_directory.h"
-#include "pages/utf8_to_wide.h"
+#include "base/utf_conversion.h"
 
 namespace quarvelin {
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/utf_conversion.h"
 #include "standin/journal.h"
-#include "standin/text.h"
 
 namespace quarvelin::standin {
 
@@ -32,19 +32,19 @@ bool ReadSmallFile(const std::wstring& path, std::string& contents) {
 
 bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-unsigned long ReadPid(const std::wstring& profile_windows) {
+unsigned long ReadPid(const std::wstring& profileWindows) {
   std::string text;
-  if (!ReadSmallFile(profile_windows + L"\\browser.pid", text)) return 0;
+  if (!ReadSmallFile(profileWindows + L"\\browser.pid", text)) return 0;
   return std::strtoul(text.c_str(), nullptr, 10);
 }
 
 // Starts a Linux program given as a Windows path with a command line; Wine
 // hands back no usable process, so nothing is kept of it.
-HRESULT StartLinuxProgram(const std::wstring& program, std::wstring command_line) {
+HRESULT StartLinuxProgram(const std::wstring& program, std::wstring commandLine) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
                       nullptr, &startup, &process)) {
     return HRESULT_FROM_WIN32(GetLastError());
   }
@@ -66,14 +66,14 @@ std::wstring TempFolder() {
 
 // Wine's own export: the Linux path of a Windows path (the browser is a
 // Linux program and takes Linux paths).
-std::wstring LinuxPathOf(const std::wstring& windows_path) {
+std::wstring LinuxPathOf(const std::wstring& windowsPath) {
   using Convert = char*(__cdecl*)(const wchar_t*);
   const auto convert = reinterpret_cast<Convert>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
   if (convert == nullptr) return {};
-  char* converted = convert(windows_path.c_str());
+  char* converted = convert(windowsPath.c_str());
   if (converted == nullptr) return {};
-  std::wstring path = Utf8ToWideText(converted);
+  std::wstring path = Utf8ToWide(converted);
   HeapFree(GetProcessHeap(), 0, converted);
   return path;
 }
@@ -121,21 +121,21 @@ ChromiumBrowser::~ChromiumBrowser() { Shutdown(); }
 
 HRESULT ChromiumBrowser::Start(const ChromiumSettings& settings) {
   const double began = MillisecondsSinceLoad();
-  if (!FileExists(WindowsPathOfLinuxPath(settings.program))) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  if (!FileExists(WindowsPathOfLinuxPath(settings.Program))) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
   wchar_t name[64];
   std::swprintf(name, 64, L"%ls%lu-%llu", ProfilePrefix, GetCurrentProcessId(),
                 static_cast<unsigned long long>(GetTickCount64()));
-  profile_windows_ = TempFolder() + L"\\" + name;
-  if (!CreateDirectoryW(profile_windows_.c_str(), nullptr)) return HRESULT_FROM_WIN32(GetLastError());
-  const std::wstring& profile_windows = profile_windows_;
-  profile_ = LinuxPathOf(profile_windows);
+  profileWindows_ = TempFolder() + L"\\" + name;
+  if (!CreateDirectoryW(profileWindows_.c_str(), nullptr)) return HRESULT_FROM_WIN32(GetLastError());
+  const std::wstring& profileWindows = profileWindows_;
+  profile_ = LinuxPathOf(profileWindows);
   if (profile_.empty()) {
-    RemoveFolderTree(profile_windows);
+    RemoveFolderTree(profileWindows);
     return E_NOTIMPL;  // not under Wine: there is no Linux browser to start
   }
   HRESULT result = StartLinuxProgram(L"Z:\\bin\\sh", ShellCommandLine(BrowserLaunchScript(settings, profile_)));
   if (FAILED(result)) {
-    RemoveFolderTree(profile_windows);
+    RemoveFolderTree(profileWindows);
     return result;
   }
   started_ = true;  // from here on Shutdown has something to end
@@ -145,8 +145,8 @@ HRESULT ChromiumBrowser::Start(const ChromiumSettings& settings) {
   std::string announced;
   result = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
   while (GetTickCount64() < deadline) {
-    if (pid_ == 0) pid_ = ReadPid(profile_windows);
-    if (ReadSmallFile(profile_windows + L"\\DevToolsActivePort", announced) && announced.find('\n') != std::string::npos) {
+    if (pid_ == 0) pid_ = ReadPid(profileWindows);
+    if (ReadSmallFile(profileWindows + L"\\DevToolsActivePort", announced) && announced.find('\n') != std::string::npos) {
       result = S_OK;
       break;
     }
@@ -163,23 +163,23 @@ HRESULT ChromiumBrowser::Start(const ChromiumSettings& settings) {
     while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
     result = port == 0 || port > 65535 || path.empty()
                  ? HRESULT_FROM_WIN32(ERROR_INVALID_DATA)
-                 : session_->Connect(static_cast<unsigned short>(port), Utf8ToWideText(path));
+                 : session_->Connect(static_cast<unsigned short>(port), Utf8ToWide(path));
   }
   if (FAILED(result)) {
     Shutdown();
     return result;
   }
-  started_ms_ = MillisecondsSinceLoad() - began;
+  startedMs_ = MillisecondsSinceLoad() - began;
   return S_OK;
 }
 
 void ChromiumBrowser::Shutdown() {
   if (!started_) return;
   started_ = false;
-  if (session_->connected()) session_->Call("Browser.close", Json::object(), {}, 3000);
+  if (session_->Connected()) session_->Call("Browser.close", Json::object(), {}, 3000);
   session_->Close();
-  const std::wstring& profile_windows = profile_windows_;
-  if (pid_ == 0) pid_ = ReadPid(profile_windows);
+  const std::wstring& profileWindows = profileWindows_;
+  if (pid_ == 0) pid_ = ReadPid(profileWindows);
   const ULONGLONG deadline = GetTickCount64() + ExitTimeoutMs;
   while (pid_ != 0 && LinuxProcessAlive(pid_) && GetTickCount64() < deadline) Sleep(20);
   if (pid_ != 0 && LinuxProcessAlive(pid_)) {
@@ -187,7 +187,7 @@ void ChromiumBrowser::Shutdown() {
     const ULONGLONG killed = GetTickCount64() + 2000;
     while (LinuxProcessAlive(pid_) && GetTickCount64() < killed) Sleep(20);
   }
-  RemoveFolderTree(profile_windows);
+  RemoveFolderTree(profileWindows);
 }
 
 void CleanUpAbandonedProfiles() {

@@ -28,19 +28,19 @@ class ChromiumBrowser {
   // Closes the browser and removes its profile; safe to call twice.
   void Shutdown();
 
-  DevToolsSession& session() { return *session_; }
-  bool running() const { return started_; }
-  unsigned long pid() const { return pid_; }
-  const std::wstring& profile() const { return profile_; }  // Linux path
-  double started_ms() const { return started_ms_; }
+  DevToolsSession& Session() { return *session_; }
+  bool Running() const { return started_; }
+  unsigned long Pid() const { return pid_; }
+  const std::wstring& Profile() const { return profile_; }  // Linux path
+  double StartedMs() const { return startedMs_; }
 
  private:
   std::unique_ptr<DevToolsSession> session_ = std::make_unique<DevToolsSession>();
   std::wstring profile_;          // Linux path, for the browser
-  std::wstring profile_windows_;  // the same folder for us
+  std::wstring profileWindows_;  // the same folder for us
   unsigned long pid_ = 0;
   bool started_ = false;
-  double started_ms_ = 0;
+  double startedMs_ = 0;
 };
 
 // Removes stand-in profiles in this prefix's temporary folder left by shells that were killed: their

@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "base/format_hresult_hex.h"
+#include "base/utf_conversion.h"
 #include "standin/chromium_browser.h"
 #include "standin/chromium_input.h"
 #include "standin/chromium_page_script.h"
@@ -17,7 +19,6 @@
 #include "standin/frame_image.h"
 #include "standin/journal.h"
 #include "standin/runtime.h"
-#include "standin/text.h"
 #include "standin/ui_thread_queue.h"
 #include "standin/web_view.h"
 #include "standin/web_view_window.h"
@@ -53,20 +54,20 @@ class ChromiumEngine final : public BrowserEngine, public std::enable_shared_fro
   HRESULT Start() override;
   HRESULT CreatePage(WebViewWindow& window, PageEvents& events, std::unique_ptr<PageEngine>& page) override;
 
-  ChromiumBrowser& browser() { return browser_; }
+  ChromiumBrowser& Browser() { return browser_; }
   const ChromiumSettings& settings() const { return settings_; }
-  void Route(const std::string& session_id, std::weak_ptr<ChromiumPage> page);
-  void Unroute(const std::string& session_id);
+  void Route(const std::string& sessionId, std::weak_ptr<ChromiumPage> page);
+  void Unroute(const std::string& sessionId);
   void Shutdown();
 
  private:
-  void OnEvent(const std::string& method, const Json& params, const std::string& session_id);
+  void OnEvent(const std::string& method, const Json& params, const std::string& sessionId);
 
   ChromiumBrowser browser_;
   ChromiumSettings settings_;
   std::mutex mutex_;
   std::map<std::string, std::weak_ptr<ChromiumPage>> pages_;
-  bool shut_down_ = false;
+  bool shutDown_ = false;
 };
 
 // One page target: navigations, requests and messages go to the web view
@@ -96,20 +97,20 @@ class ChromiumPage final : public WindowContent, public std::enable_shared_from_
 
  private:
   struct Navigation {
-    std::uint64_t id = 0;
-    std::wstring uri;
-    bool page_string = false;
-    std::string loader;  // the document's loader, once the browser said
+    std::uint64_t Id = 0;
+    std::wstring Uri;
+    bool PageString = false;
+    std::string Loader;  // the document's loader, once the browser said
   };
 
-  DevToolsSession& session() { return engine_->browser().session(); }
+  DevToolsSession& Session() { return engine_->Browser().Session(); }
   void Command(const std::string& method, Json params);
   // Runs work on the UI thread if this page is still open then.
   void OnUi(std::function<void(ChromiumPage&)> work);
   // Raises something on the web view from a delivery of its own.
   void Deliver(std::function<void(PageEvents&)> raise);
 
-  void Begin(const std::wstring& uri, bool page_string);
+  void Begin(const std::wstring& uri, bool pageString);
   void SupersedePending();
   void Complete(std::uint64_t id, bool success);
   void OnNavigateAnswer(std::uint64_t id, const DevToolsAnswer& answer, const std::wstring& html);
@@ -120,9 +121,9 @@ class ChromiumPage final : public WindowContent, public std::enable_shared_from_
   std::shared_ptr<ChromiumEngine> engine_;
   PageEvents* events_;  // valid until Close
   UiThreadQueue queue_;
-  std::string target_id_;
-  std::string session_id_;
-  std::string frame_id_;
+  std::string targetId_;
+  std::string sessionId_;
+  std::string frameId_;
   HWND window_ = nullptr;
   bool closed_ = false;
 
@@ -130,15 +131,15 @@ class ChromiumPage final : public WindowContent, public std::enable_shared_from_
   std::map<std::string, int> statuses_;  // document status by loader
   std::map<std::string, bool> loaded_;   // loaders whose load event came
 
-  std::mutex frame_mutex_;
+  std::mutex frameMutex_;
   FrameImage frame_;
-  bool has_frame_ = false;
-  std::atomic<std::uint64_t> awaiting_frame_{0};  // navigation whose first frame is still to come
-  std::wstring awaiting_uri_;                      // under frame_mutex_
-  double awaiting_since_ = 0;
+  bool hasFrame_ = false;
+  std::atomic<std::uint64_t> awaitingFrame_{0};  // navigation whose first frame is still to come
+  std::wstring awaitingUri_;                      // under frame_mutex_
+  double awaitingSince_ = 0;
   std::uint64_t frames_ = 0;
-  std::uint64_t frames_counted_ = 0;
-  double counting_since_ = 0;
+  std::uint64_t framesCounted_ = 0;
+  double countingSince_ = 0;
 };
 
 // What the web view owns: the page, closed when the web view goes.
@@ -166,23 +167,23 @@ HRESULT ChromiumEngine::Start() {
   const HRESULT result = browser_.Start(settings);
   if (FAILED(result)) {
     runtime.Report("browser did not start", JsonObjectText()
-                                                .Text("program", std::wstring_view(settings.program))
+                                                .Text("program", std::wstring_view(settings.Program))
                                                 .Text("result", FormatHresult(result))
                                                 .Finish());
     return result;
   }
   std::weak_ptr<ChromiumEngine> weak = weak_from_this();
-  browser_.session().SetEventHandler([weak](const std::string& method, const Json& params, const std::string& sid) {
+  browser_.Session().SetEventHandler([weak](const std::string& method, const Json& params, const std::string& sid) {
     if (auto self = weak.lock()) self->OnEvent(method, params, sid);
   });
   runtime.Report("browser started", JsonObjectText()
-                                        .Integer("pid", static_cast<long long>(browser_.pid()))
-                                        .Text("profile", std::wstring_view(browser_.profile()))
-                                        .Text("program", std::wstring_view(settings.program))
-                                        .Text("host_rules", std::wstring_view(settings.host_rules))
-                                        .Integer("trusted_keys", static_cast<long long>(settings.trusted_spki.size()))
-                                        .Integer("latency_ms", settings.latency_ms)
-                                        .Number("start_ms", browser_.started_ms())
+                                        .Integer("pid", static_cast<long long>(browser_.Pid()))
+                                        .Text("profile", std::wstring_view(browser_.Profile()))
+                                        .Text("program", std::wstring_view(settings.Program))
+                                        .Text("host_rules", std::wstring_view(settings.HostRules))
+                                        .Integer("trusted_keys", static_cast<long long>(settings.TrustedSpki.size()))
+                                        .Integer("latency_ms", settings.LatencyMs)
+                                        .Number("start_ms", browser_.StartedMs())
                                         .Number("wall_ms", WallMilliseconds())
                                         .Finish());
   return S_OK;
@@ -191,13 +192,13 @@ HRESULT ChromiumEngine::Start() {
 void ChromiumEngine::Shutdown() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (shut_down_) return;
-    shut_down_ = true;
+    if (shutDown_) return;
+    shutDown_ = true;
     pages_.clear();
   }
-  if (!browser_.running()) return;
-  const unsigned long pid = browser_.pid();
-  const std::wstring profile = browser_.profile();
+  if (!browser_.Running()) return;
+  const unsigned long pid = browser_.Pid();
+  const std::wstring profile = browser_.Profile();
   browser_.Shutdown();
   Runtime::Get().Report("browser closed", JsonObjectText()
                                               .Integer("pid", static_cast<long long>(pid))
@@ -206,21 +207,21 @@ void ChromiumEngine::Shutdown() {
                                               .Finish());
 }
 
-void ChromiumEngine::Route(const std::string& session_id, std::weak_ptr<ChromiumPage> page) {
+void ChromiumEngine::Route(const std::string& sessionId, std::weak_ptr<ChromiumPage> page) {
   std::lock_guard<std::mutex> lock(mutex_);
-  pages_[session_id] = std::move(page);
+  pages_[sessionId] = std::move(page);
 }
 
-void ChromiumEngine::Unroute(const std::string& session_id) {
+void ChromiumEngine::Unroute(const std::string& sessionId) {
   std::lock_guard<std::mutex> lock(mutex_);
-  pages_.erase(session_id);
+  pages_.erase(sessionId);
 }
 
-void ChromiumEngine::OnEvent(const std::string& method, const Json& params, const std::string& session_id) {
+void ChromiumEngine::OnEvent(const std::string& method, const Json& params, const std::string& sessionId) {
   std::shared_ptr<ChromiumPage> page;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    const auto found = pages_.find(session_id);
+    const auto found = pages_.find(sessionId);
     if (found != pages_.end()) page = found->second.lock();
   }
   if (page) page->OnEvent(method, params);
@@ -243,16 +244,16 @@ HRESULT ChromiumEngine::CreatePage(WebViewWindow& window, PageEvents& events, st
 HRESULT ChromiumPage::Open(WebViewWindow& window) {
   Runtime& runtime = Runtime::Get();
   const double began = MillisecondsSinceLoad();
-  window_ = window.handle();
-  if (!queue_.Create(runtime.module())) return HRESULT_FROM_WIN32(GetLastError());
-  DevToolsSession& devtools = session();
+  window_ = window.Handle();
+  if (!queue_.Create(runtime.Module())) return HRESULT_FROM_WIN32(GetLastError());
+  DevToolsSession& devtools = Session();
   DevToolsAnswer answer = devtools.Call("Target.createTarget", Json{{"url", "about:blank"}});
-  if (!answer.ok()) return E_FAIL;
-  target_id_ = Text(answer.result, "targetId");
-  answer = devtools.Call("Target.attachToTarget", Json{{"targetId", target_id_}, {"flatten", true}});
-  if (!answer.ok()) return E_FAIL;
-  session_id_ = Text(answer.result, "sessionId");
-  engine_->Route(session_id_, weak_from_this());
+  if (!answer.Ok()) return E_FAIL;
+  targetId_ = Text(answer.Result, "targetId");
+  answer = devtools.Call("Target.attachToTarget", Json{{"targetId", targetId_}, {"flatten", true}});
+  if (!answer.Ok()) return E_FAIL;
+  sessionId_ = Text(answer.Result, "sessionId");
+  engine_->Route(sessionId_, weak_from_this());
 
   RECT client{};
   if (window_ != nullptr) GetClientRect(window_, &client);
@@ -273,20 +274,20 @@ HRESULT ChromiumPage::Open(WebViewWindow& window) {
        Json{{"format", "jpeg"}, {"quality", 90}, {"maxWidth", 4096}, {"maxHeight", 4096}, {"everyNthFrame", 1}}},
   };
   for (const auto& [method, params] : setup) {
-    answer = devtools.Call(method, params, session_id_);
-    if (!answer.ok()) {
+    answer = devtools.Call(method, params, sessionId_);
+    if (!answer.Ok()) {
       runtime.Report("page set-up failed", JsonObjectText()
                                                .Text("command", std::string_view(method))
-                                               .Text("error", std::string_view(answer.error))
+                                               .Text("error", std::string_view(answer.Error))
                                                .Finish());
       return E_FAIL;
     }
   }
-  answer = devtools.Call("Page.getFrameTree", Json::object(), session_id_);
-  if (answer.ok() && answer.result.contains("frameTree")) frame_id_ = Text(answer.result["frameTree"]["frame"], "id");
+  answer = devtools.Call("Page.getFrameTree", Json::object(), sessionId_);
+  if (answer.Ok() && answer.Result.contains("frameTree")) frameId_ = Text(answer.Result["frameTree"]["frame"], "id");
   runtime.Report("page target", JsonObjectText()
-                                    .Text("target", std::string_view(target_id_))
-                                    .Text("frame", std::string_view(frame_id_))
+                                    .Text("target", std::string_view(targetId_))
+                                    .Text("frame", std::string_view(frameId_))
                                     .Integer("width", width)
                                     .Integer("height", height)
                                     .Number("open_ms", MillisecondsSinceLoad() - began)
@@ -298,9 +299,9 @@ void ChromiumPage::Close() {
   if (closed_) return;
   closed_ = true;
   events_ = nullptr;
-  if (!session_id_.empty()) engine_->Unroute(session_id_);
-  if (!target_id_.empty() && session().connected()) {
-    session().Send("Target.closeTarget", Json{{"targetId", target_id_}});
+  if (!sessionId_.empty()) engine_->Unroute(sessionId_);
+  if (!targetId_.empty() && Session().Connected()) {
+    Session().Send("Target.closeTarget", Json{{"targetId", targetId_}});
   }
 }
 
@@ -314,7 +315,7 @@ void ChromiumPage::WindowDestroyed() {
 
 void ChromiumPage::Command(const std::string& method, Json params) {
   if (closed_) return;
-  session().Send(method, std::move(params), session_id_);
+  Session().Send(method, std::move(params), sessionId_);
 }
 
 void ChromiumPage::OnUi(std::function<void(ChromiumPage&)> work) {
@@ -329,33 +330,33 @@ void ChromiumPage::OnUi(std::function<void(ChromiumPage&)> work) {
 void ChromiumPage::Deliver(std::function<void(PageEvents&)> raise) {
   if (closed_ || events_ == nullptr) return;
   PageEventsRef events(events_);
-  Runtime::Get().pump().Schedule(0, 0, [events, raise = std::move(raise)] { raise(*events.get()); });
+  Runtime::Get().Pump().Schedule(0, 0, [events, raise = std::move(raise)] { raise(*events.Get()); });
 }
 
 void ChromiumPage::SupersedePending() {
   if (!current_) return;
   const Navigation old = *current_;
   current_.reset();
-  Deliver([old](PageEvents& events) { events.NavigationCompleted(old.id, old.uri, false, true); });
+  Deliver([old](PageEvents& events) { events.NavigationCompleted(old.Id, old.Uri, false, true); });
 }
 
-void ChromiumPage::Begin(const std::wstring& uri, bool page_string) {
+void ChromiumPage::Begin(const std::wstring& uri, bool pageString) {
   SupersedePending();
   const std::uint64_t id = Runtime::Get().NextNavigationId();
-  current_ = Navigation{id, uri, page_string, {}};
+  current_ = Navigation{id, uri, pageString, {}};
 }
 
 void ChromiumPage::Navigate(const std::wstring& uri) {
   Begin(uri, false);
-  const std::uint64_t id = current_->id;
+  const std::uint64_t id = current_->Id;
   std::weak_ptr<ChromiumPage> weak = weak_from_this();
   // The browser is asked only once NavigationStarting has been raised, as a
   // runtime asks its handlers before the request leaves.
   Deliver([weak, id, uri](PageEvents& events) {
     events.NavigationStarting(id, uri, false);
     auto self = weak.lock();
-    if (!self || self->closed_ || !self->current_ || self->current_->id != id) return;
-    self->session().Send("Page.navigate", Json{{"url", WideToUtf8(uri)}}, self->session_id_,
+    if (!self || self->closed_ || !self->current_ || self->current_->Id != id) return;
+    self->Session().Send("Page.navigate", Json{{"url", WideToUtf8(uri)}}, self->sessionId_,
                          [weak, id](const DevToolsAnswer& answer) {
                            if (auto page = weak.lock()) {
                              page->OnUi([id, answer](ChromiumPage& p) { p.OnNavigateAnswer(id, answer, {}); });
@@ -368,13 +369,13 @@ void ChromiumPage::NavigateToString(const std::wstring& html) {
   // A page from a string gets the origin about:blank, never that of the
   // document before it: a fresh about:blank first, then the content.
   Begin(PageStringUri, true);
-  const std::uint64_t id = current_->id;
+  const std::uint64_t id = current_->Id;
   std::weak_ptr<ChromiumPage> weak = weak_from_this();
   Deliver([weak, id, html](PageEvents& events) {
     events.NavigationStarting(id, PageStringUri, false);
     auto self = weak.lock();
-    if (!self || self->closed_ || !self->current_ || self->current_->id != id) return;
-    self->session().Send("Page.navigate", Json{{"url", "about:blank"}}, self->session_id_,
+    if (!self || self->closed_ || !self->current_ || self->current_->Id != id) return;
+    self->Session().Send("Page.navigate", Json{{"url", "about:blank"}}, self->sessionId_,
                          [weak, id, html](const DevToolsAnswer& answer) {
                            if (auto page = weak.lock()) {
                              page->OnUi([id, answer, html](ChromiumPage& p) { p.OnNavigateAnswer(id, answer, html); });
@@ -384,10 +385,10 @@ void ChromiumPage::NavigateToString(const std::wstring& html) {
 }
 
 void ChromiumPage::OnNavigateAnswer(std::uint64_t id, const DevToolsAnswer& answer, const std::wstring& html) {
-  if (!current_ || current_->id != id) return;
-  const std::string error = answer.ok() ? Text(answer.result, "errorText") : answer.error;
+  if (!current_ || current_->Id != id) return;
+  const std::string error = answer.Ok() ? Text(answer.Result, "errorText") : answer.Error;
   if (!error.empty()) {
-    Runtime::Get().journal().Note("navigation failed in the browser",
+    Runtime::Get().Journal().Note("navigation failed in the browser",
                                   JsonObjectText()
                                       .Integer("navigation_id", static_cast<long long>(id))
                                       .Text("error", std::string_view(error))
@@ -395,38 +396,38 @@ void ChromiumPage::OnNavigateAnswer(std::uint64_t id, const DevToolsAnswer& answ
     Complete(id, false);
     return;
   }
-  if (current_->page_string) {
+  if (current_->PageString) {
     std::weak_ptr<ChromiumPage> weak = weak_from_this();
-    session().Send("Page.setDocumentContent", Json{{"frameId", frame_id_}, {"html", WideToUtf8(html)}}, session_id_,
+    Session().Send("Page.setDocumentContent", Json{{"frameId", frameId_}, {"html", WideToUtf8(html)}}, sessionId_,
                    [weak, id](const DevToolsAnswer& set) {
                      if (auto page = weak.lock()) {
-                       page->OnUi([id, ok = set.ok()](ChromiumPage& p) { p.Complete(id, ok); });
+                       page->OnUi([id, ok = set.Ok()](ChromiumPage& p) { p.Complete(id, ok); });
                      }
                    });
     return;
   }
-  current_->loader = Text(answer.result, "loaderId");
-  if (current_->loader.empty()) {
+  current_->Loader = Text(answer.Result, "loaderId");
+  if (current_->Loader.empty()) {
     Complete(id, true);  // within the document: nothing more to load
-  } else if (loaded_.count(current_->loader) != 0) {
-    const int status = statuses_.count(current_->loader) != 0 ? statuses_[current_->loader] : 0;
+  } else if (loaded_.count(current_->Loader) != 0) {
+    const int status = statuses_.count(current_->Loader) != 0 ? statuses_[current_->Loader] : 0;
     Complete(id, status < 400);
   }
 }
 
 void ChromiumPage::Complete(std::uint64_t id, bool success) {
-  if (!current_ || current_->id != id) return;
+  if (!current_ || current_->Id != id) return;
   const Navigation done = *current_;
   current_.reset();
   statuses_.clear();
   loaded_.clear();
   {
-    std::lock_guard<std::mutex> lock(frame_mutex_);
-    awaiting_uri_ = done.uri;
-    awaiting_since_ = MillisecondsSinceLoad();
+    std::lock_guard<std::mutex> lock(frameMutex_);
+    awaitingUri_ = done.Uri;
+    awaitingSince_ = MillisecondsSinceLoad();
   }
-  awaiting_frame_ = id;
-  Deliver([done, success](PageEvents& events) { events.NavigationCompleted(done.id, done.uri, success, false); });
+  awaitingFrame_ = id;
+  Deliver([done, success](PageEvents& events) { events.NavigationCompleted(done.Id, done.Uri, success, false); });
 }
 
 void ChromiumPage::BoundsChanged(const RECT& bounds) {
@@ -459,107 +460,107 @@ void ChromiumPage::OnUiEvent(const std::string& method, const Json& params) {
     OnRequestPaused(params);
   } else if (method == "Network.requestWillBeSent") {
     // A redirect of the document under way: NavigationStarting again, for the new URI.
-    if (current_ && !current_->page_string && Text(params, "type") == "Document" &&
-        Text(params, "frameId") == frame_id_ && params.contains("redirectResponse") &&
-        (current_->loader.empty() || Text(params, "loaderId") == current_->loader)) {
-      const std::wstring target = Utf8ToWideText(Text(params["request"], "url"));
-      current_->uri = target;
-      const std::uint64_t id = current_->id;
+    if (current_ && !current_->PageString && Text(params, "type") == "Document" &&
+        Text(params, "frameId") == frameId_ && params.contains("redirectResponse") &&
+        (current_->Loader.empty() || Text(params, "loaderId") == current_->Loader)) {
+      const std::wstring target = Utf8ToWide(Text(params["request"], "url"));
+      current_->Uri = target;
+      const std::uint64_t id = current_->Id;
       Deliver([id, target](PageEvents& events) { events.NavigationStarting(id, target, true); });
     }
   } else if (method == "Network.responseReceived") {
-    if (Text(params, "type") == "Document" && Text(params, "frameId") == frame_id_ && params.contains("response")) {
+    if (Text(params, "type") == "Document" && Text(params, "frameId") == frameId_ && params.contains("response")) {
       statuses_[Text(params, "loaderId")] = params["response"].value("status", 0);
     }
   } else if (method == "Network.loadingFailed") {
-    if (current_ && !current_->page_string && Text(params, "type") == "Document" &&
-        !current_->loader.empty() && Text(params, "loaderId") == current_->loader && !params.value("canceled", false)) {
-      Complete(current_->id, false);
+    if (current_ && !current_->PageString && Text(params, "type") == "Document" &&
+        !current_->Loader.empty() && Text(params, "loaderId") == current_->Loader && !params.value("canceled", false)) {
+      Complete(current_->Id, false);
     }
   } else if (method == "Page.lifecycleEvent") {
-    if (Text(params, "name") != "load" || Text(params, "frameId") != frame_id_) return;
+    if (Text(params, "name") != "load" || Text(params, "frameId") != frameId_) return;
     const std::string loader = Text(params, "loaderId");
     loaded_[loader] = true;
-    if (current_ && !current_->page_string && current_->loader == loader) {
+    if (current_ && !current_->PageString && current_->Loader == loader) {
       const int status = statuses_.count(loader) != 0 ? statuses_[loader] : 0;
-      Complete(current_->id, status < 400);
+      Complete(current_->Id, status < 400);
     }
   } else if (method == "Runtime.bindingCalled") {
     if (Text(params, "name") != HostBindingName) return;
     const std::string payload = Text(params, "payload");
     if (payload.empty()) return;
-    const bool as_json = payload[0] == 'j';
-    const std::wstring message = Utf8ToWideText(std::string_view(payload).substr(1));
-    Deliver([message, as_json](PageEvents& events) { events.MessagePosted(message, as_json); });
+    const bool asJson = payload[0] == 'j';
+    const std::wstring message = Utf8ToWide(std::string_view(payload).substr(1));
+    Deliver([message, asJson](PageEvents& events) { events.MessagePosted(message, asJson); });
   } else if (method == "Inspector.targetCrashed") {
-    Runtime::Get().Report("page crashed", JsonObjectText().Text("target", std::string_view(target_id_)).Finish());
+    Runtime::Get().Report("page crashed", JsonObjectText().Text("target", std::string_view(targetId_)).Finish());
   }
 }
 
 void ChromiumPage::OnRequestPaused(const Json& params) {
-  const std::string request_id = Text(params, "requestId");
+  const std::string requestId = Text(params, "requestId");
   const Json request = params.value("request", Json::object());
-  const std::wstring uri = Utf8ToWideText(Text(request, "url") + Text(request, "urlFragment"));
+  const std::wstring uri = Utf8ToWide(Text(request, "url") + Text(request, "urlFragment"));
   const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context = ResourceContextOf(Text(params, "resourceType"));
-  const Json browser_headers = request.value("headers", Json::object());
+  const Json browserHeaders = request.value("headers", Json::object());
   std::weak_ptr<ChromiumPage> weak = weak_from_this();
-  const unsigned latency = engine_->settings().latency_ms;
-  Deliver([weak, request_id, uri, context, browser_headers, latency](PageEvents& events) {
+  const unsigned latency = engine_->settings().LatencyMs;
+  Deliver([weak, requestId, uri, context, browserHeaders, latency](PageEvents& events) {
     bool filtered = false;
     const HeaderList set = events.RequestStarting(uri, context, filtered);
-    Json continued = Json{{"requestId", request_id}};
+    Json continued = Json{{"requestId", requestId}};
     // Untouched unless a filter matched; then exactly what the handlers set
     // goes out beside the browser's own headers.
-    if (filtered && !set.empty()) continued["headers"] = ContinueHeaders(browser_headers, set);
+    if (filtered && !set.empty()) continued["headers"] = ContinueHeaders(browserHeaders, set);
     // With a latency set, the request waits here before it leaves, so what
     // happens to the server meanwhile decides its fate.
-    Runtime::Get().pump().Schedule(latency, 0, [weak, continued] {
+    Runtime::Get().Pump().Schedule(latency, 0, [weak, continued] {
       auto self = weak.lock();
-      if (self && self->session().connected()) self->session().Send("Fetch.continueRequest", continued, self->session_id_);
+      if (self && self->Session().Connected()) self->Session().Send("Fetch.continueRequest", continued, self->sessionId_);
     });
   });
 }
 
 void ChromiumPage::OnFrame(const Json& params) {
   // Acknowledge first: the browser sends the next frame only after that.
-  session().Send("Page.screencastFrameAck", Json{{"sessionId", params.value("sessionId", 0)}}, session_id_);
+  Session().Send("Page.screencastFrameAck", Json{{"sessionId", params.value("sessionId", 0)}}, sessionId_);
   std::string bytes;
   FrameImage image;
   if (!DecodeBase64(Text(params, "data"), bytes) || FAILED(DecodeImage(bytes, image))) return;
   const double now = MillisecondsSinceLoad();
-  std::wstring first_uri;
+  std::wstring firstUri;
   double since = 0;
-  bool first_of_process = false;
+  bool firstOfProcess = false;
   std::uint64_t counted = 0;
-  double counted_ms = 0;
+  double countedMs = 0;
   bool resized = false;
-  const int width = image.width;
-  const int height = image.height;
+  const int width = image.Width;
+  const int height = image.Height;
   {
-    std::lock_guard<std::mutex> lock(frame_mutex_);
-    resized = has_frame_ && (frame_.width != width || frame_.height != height);
+    std::lock_guard<std::mutex> lock(frameMutex_);
+    resized = hasFrame_ && (frame_.Width != width || frame_.Height != height);
     frame_ = std::move(image);
-    first_of_process = !has_frame_;
-    has_frame_ = true;
+    firstOfProcess = !hasFrame_;
+    hasFrame_ = true;
     ++frames_;
-    if (counting_since_ == 0) counting_since_ = now;
-    if (now - counting_since_ >= FrameCountIntervalMs) {
-      counted = frames_ - frames_counted_;
-      counted_ms = now - counting_since_;
-      frames_counted_ = frames_;
-      counting_since_ = now;
+    if (countingSince_ == 0) countingSince_ = now;
+    if (now - countingSince_ >= FrameCountIntervalMs) {
+      counted = frames_ - framesCounted_;
+      countedMs = now - countingSince_;
+      framesCounted_ = frames_;
+      countingSince_ = now;
     }
-    first_uri = awaiting_uri_;
-    since = awaiting_since_;
+    firstUri = awaitingUri_;
+    since = awaitingSince_;
   }
-  const std::uint64_t navigation = awaiting_frame_.exchange(0);
+  const std::uint64_t navigation = awaitingFrame_.exchange(0);
   if (window_ != nullptr) InvalidateRect(window_, nullptr, FALSE);
-  Journal& journal = Runtime::Get().journal();
-  if (first_of_process || navigation != 0) {
+  Journal& journal = Runtime::Get().Journal();
+  if (firstOfProcess || navigation != 0) {
     journal.Note("first frame", JsonObjectText()
                                     .Integer("navigation_id", static_cast<long long>(navigation))
-                                    .Text("uri", std::wstring_view(navigation != 0 ? first_uri : std::wstring()))
-                                    .Bool("first_of_process", first_of_process)
+                                    .Text("uri", std::wstring_view(navigation != 0 ? firstUri : std::wstring()))
+                                    .Bool("first_of_process", firstOfProcess)
                                     .Number("after_completed_ms", navigation != 0 ? now - since : 0)
                                     .Integer("width", width)
                                     .Integer("height", height)
@@ -570,14 +571,14 @@ void ChromiumPage::OnFrame(const Json& params) {
   if (counted > 0) {
     journal.Note("frames", JsonObjectText()
                                .Integer("count", static_cast<long long>(counted))
-                               .Number("ms", counted_ms)
+                               .Number("ms", countedMs)
                                .Finish());
   }
 }
 
 bool ChromiumPage::Paint(HDC dc, const RECT& client, COLORREF background) {
-  std::lock_guard<std::mutex> lock(frame_mutex_);
-  PaintFrame(dc, client, has_frame_ ? frame_ : FrameImage{}, background);
+  std::lock_guard<std::mutex> lock(frameMutex_);
+  PaintFrame(dc, client, hasFrame_ ? frame_ : FrameImage{}, background);
   return true;
 }
 
@@ -586,7 +587,7 @@ bool ChromiumPage::Input(HWND window, UINT message, WPARAM wparam, LPARAM lparam
   POINT point{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
   if (message == WM_MOUSEWHEEL) ScreenToClient(window, &point);
   KeyModifiers modifiers;
-  modifiers.alt = GetKeyState(VK_MENU) < 0;
+  modifiers.Alt = GetKeyState(VK_MENU) < 0;
   modifiers.ctrl = GetKeyState(VK_CONTROL) < 0;
   modifiers.shift = GetKeyState(VK_SHIFT) < 0;
   const std::optional<InputCommand> command = InputCommandFor(message, wparam, point, modifiers);
@@ -598,7 +599,7 @@ bool ChromiumPage::Input(HWND window, UINT message, WPARAM wparam, LPARAM lparam
              GetCapture() == window) {
     ReleaseCapture();
   }
-  Command(command->method, command->params);
+  Command(command->Method, command->Params);
   return true;
 }
 

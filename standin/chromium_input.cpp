@@ -9,9 +9,9 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 struct NamedKey {
-  WPARAM virtual_key;
-  const char* key;
-  const char* code;
+  WPARAM VirtualKey;
+  const char* Key;
+  const char* Code;
 };
 
 constexpr NamedKey NamedKeys[] = {
@@ -49,16 +49,16 @@ InputCommand Mouse(const char* type, POINT point, const char* button, int button
 
 }  // namespace
 
-DomKey DomKeyOf(WPARAM virtual_key, bool shift) {
+DomKey DomKeyOf(WPARAM virtualKey, bool shift) {
   for (const NamedKey& named : NamedKeys) {
-    if (named.virtual_key == virtual_key) return DomKey{named.key, named.code};
+    if (named.VirtualKey == virtualKey) return DomKey{named.Key, named.Code};
   }
-  if (virtual_key >= 'A' && virtual_key <= 'Z') {
-    const char letter = static_cast<char>(shift ? virtual_key : virtual_key - 'A' + 'a');
-    return DomKey{std::string(1, letter), std::string("Key") + static_cast<char>(virtual_key)};
+  if (virtualKey >= 'A' && virtualKey <= 'Z') {
+    const char letter = static_cast<char>(shift ? virtualKey : virtualKey - 'A' + 'a');
+    return DomKey{std::string(1, letter), std::string("Key") + static_cast<char>(virtualKey)};
   }
-  if (virtual_key >= '0' && virtual_key <= '9') {
-    return DomKey{std::string(1, static_cast<char>(virtual_key)), std::string("Digit") + static_cast<char>(virtual_key)};
+  if (virtualKey >= '0' && virtualKey <= '9') {
+    return DomKey{std::string(1, static_cast<char>(virtualKey)), std::string("Digit") + static_cast<char>(virtualKey)};
   }
   return DomKey{};
 }
@@ -79,8 +79,8 @@ std::optional<InputCommand> InputCommandFor(UINT message, WPARAM wparam, POINT p
     case WM_MOUSEWHEEL: {
       InputCommand command = Mouse("mouseWheel", point, "none", ButtonsHeld(GET_KEYSTATE_WPARAM(wparam)), bits);
       // One notch (120) scrolls about 100 pixels; wheel forward scrolls up.
-      command.params["deltaX"] = 0;
-      command.params["deltaY"] = -GET_WHEEL_DELTA_WPARAM(wparam) * 100 / WHEEL_DELTA;
+      command.Params["deltaX"] = 0;
+      command.Params["deltaY"] = -GET_WHEEL_DELTA_WPARAM(wparam) * 100 / WHEEL_DELTA;
       return command;
     }
     case WM_KEYDOWN:
@@ -93,9 +93,9 @@ std::optional<InputCommand> InputCommandFor(UINT message, WPARAM wparam, POINT p
                      {"modifiers", bits},
                      {"windowsVirtualKeyCode", static_cast<int>(wparam)},
                      {"nativeVirtualKeyCode", static_cast<int>(wparam)}};
-      if (!key.key.empty()) {
-        params["key"] = key.key;
-        params["code"] = key.code;
+      if (!key.Key.empty()) {
+        params["key"] = key.Key;
+        params["code"] = key.Code;
       }
       return InputCommand{"Input.dispatchKeyEvent", std::move(params)};
     }

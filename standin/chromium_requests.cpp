@@ -2,15 +2,15 @@
 
 #include <windows.h>
 
-#include "standin/text.h"
+#include "base/utf_conversion.h"
 
 namespace quarvelin::standin {
 
 namespace {
 
 struct ContextName {
-  const char* type;
-  COREWEBVIEW2_WEB_RESOURCE_CONTEXT context;
+  const char* Type;
+  COREWEBVIEW2_WEB_RESOURCE_CONTEXT Context;
 };
 
 constexpr ContextName Contexts[] = {
@@ -43,18 +43,18 @@ bool SameName(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-COREWEBVIEW2_WEB_RESOURCE_CONTEXT ResourceContextOf(std::string_view resource_type) {
+COREWEBVIEW2_WEB_RESOURCE_CONTEXT ResourceContextOf(std::string_view resourceType) {
   for (const ContextName& entry : Contexts) {
-    if (resource_type == entry.type) return entry.context;
+    if (resourceType == entry.Type) return entry.Context;
   }
   return COREWEBVIEW2_WEB_RESOURCE_CONTEXT_OTHER;
 }
 
-nlohmann::ordered_json ContinueHeaders(const nlohmann::ordered_json& browser_headers, const HeaderList& set) {
+nlohmann::ordered_json ContinueHeaders(const nlohmann::ordered_json& browserHeaders, const HeaderList& set) {
   nlohmann::ordered_json entries = nlohmann::ordered_json::array();
   std::vector<bool> used(set.size(), false);
-  if (browser_headers.is_object()) {
-    for (const auto& [name, value] : browser_headers.items()) {
+  if (browserHeaders.is_object()) {
+    for (const auto& [name, value] : browserHeaders.items()) {
       std::string chosen = value.is_string() ? value.get<std::string>() : value.dump();
       for (std::size_t i = 0; i < set.size(); ++i) {
         if (!used[i] && SameName(name, WideToUtf8(set[i].first))) {

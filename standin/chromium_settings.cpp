@@ -42,17 +42,17 @@ std::vector<std::wstring> SplitList(const std::wstring& text) {
 ChromiumSettings ReadChromiumSettings() {
   ChromiumSettings settings;
   const std::wstring program = Trimmed(Variable(L"QUARVELIN_STANDIN_CHROMIUM"));
-  if (!program.empty()) settings.program = program;
-  settings.host_rules = Trimmed(Variable(L"QUARVELIN_STANDIN_HOST_RULES"));
-  settings.trusted_spki = SplitList(Variable(L"QUARVELIN_STANDIN_TRUST_SPKI"));
+  if (!program.empty()) settings.Program = program;
+  settings.HostRules = Trimmed(Variable(L"QUARVELIN_STANDIN_HOST_RULES"));
+  settings.TrustedSpki = SplitList(Variable(L"QUARVELIN_STANDIN_TRUST_SPKI"));
   const std::wstring latency = Trimmed(Variable(L"QUARVELIN_STANDIN_LATENCY_MS"));
   const unsigned long parsed = latency.empty() ? 0 : std::wcstoul(latency.c_str(), nullptr, 10);
-  settings.latency_ms = parsed <= 60000 ? static_cast<unsigned>(parsed) : 60000;
+  settings.LatencyMs = parsed <= 60000 ? static_cast<unsigned>(parsed) : 60000;
   return settings;
 }
 
-std::wstring WindowsPathOfLinuxPath(const std::wstring& linux_path) {
-  std::wstring path = L"Z:" + linux_path;
+std::wstring WindowsPathOfLinuxPath(const std::wstring& linuxPath) {
+  std::wstring path = L"Z:" + linuxPath;
   for (wchar_t& c : path) {
     if (c == L'/') c = L'\\';
   }
@@ -73,16 +73,16 @@ std::wstring ShellQuote(const std::wstring& text) {
 
 std::wstring BrowserLaunchScript(const ChromiumSettings& settings, const std::wstring& profile) {
   std::wstring script = L"echo $$ > " + ShellQuote(profile + L"/browser.pid") + L"; exec " +
-                        ShellQuote(settings.program) +
+                        ShellQuote(settings.Program) +
                         L" --headless=new --no-sandbox --remote-debugging-address=127.0.0.1"
                         L" --remote-debugging-port=0 --no-first-run --no-default-browser-check"
                         L" --disable-background-networking --disable-component-update --disable-sync"
                         L" --hide-scrollbars --mute-audio --user-data-dir=" +
                         ShellQuote(profile);
-  if (!settings.host_rules.empty()) script += L" " + ShellQuote(L"--host-resolver-rules=" + settings.host_rules);
-  if (!settings.trusted_spki.empty()) {
+  if (!settings.HostRules.empty()) script += L" " + ShellQuote(L"--host-resolver-rules=" + settings.HostRules);
+  if (!settings.TrustedSpki.empty()) {
     std::wstring list;
-    for (const std::wstring& hash : settings.trusted_spki) list += (list.empty() ? L"" : L",") + hash;
+    for (const std::wstring& hash : settings.TrustedSpki) list += (list.empty() ? L"" : L",") + hash;
     script += L" " + ShellQuote(L"--ignore-certificate-errors-spki-list=" + list);
   }
   script += L" about:blank > " + ShellQuote(profile + L"/browser.log") + L" 2>&1";

@@ -11,10 +11,10 @@ namespace quarvelin::standin {
 inline constexpr wchar_t DefaultChromiumProgram[] = L"/usr/lib/chromium/chromium";
 
 struct ChromiumSettings {
-  std::wstring program = DefaultChromiumProgram;  // a Linux path
-  std::wstring host_rules;                         // --host-resolver-rules, as given
-  std::vector<std::wstring> trusted_spki;          // base64 SHA-256 key hashes
-  unsigned latency_ms = 0;                         // every request is held this long before it leaves
+  std::wstring Program = DefaultChromiumProgram;  // a Linux path
+  std::wstring HostRules;                         // --host-resolver-rules, as given
+  std::vector<std::wstring> TrustedSpki;          // base64 SHA-256 key hashes
+  unsigned LatencyMs = 0;                         // every request is held this long before it leaves
 };
 
 // QUARVELIN_STANDIN_CHROMIUM, QUARVELIN_STANDIN_HOST_RULES, QUARVELIN_STANDIN_TRUST_SPKI,
@@ -24,7 +24,7 @@ ChromiumSettings ReadChromiumSettings();
 std::vector<std::wstring> SplitList(const std::wstring& text);
 
 // Z:\tmp\x for /tmp/x: Wine's drive for the Linux root.
-std::wstring WindowsPathOfLinuxPath(const std::wstring& linux_path);
+std::wstring WindowsPathOfLinuxPath(const std::wstring& linuxPath);
 // 'text' for a POSIX shell, quotes inside included.
 std::wstring ShellQuote(const std::wstring& text);
 

@@ -1,4 +1,4 @@
-// Reference counting for the stand-in's objects and for the handlers it holds,
+// The stand-in's references to its own objects and to the handlers it holds,
 // with every reference visible to the ledger.
 #pragma once
 
@@ -10,43 +10,38 @@
 #include <utility>
 
 #include "standin/ledger.h"
+#include "webview/com_object.h"
 
 namespace quarvelin::standin {
 
 Ledger& RuntimeLedger();
 
-// Base of every object handed to the shell. The count starts at 0: whoever
-// creates one wraps it in an InternalRef at once, and hands it out with AddRef.
-template <typename Primary>
-class CountedObject : public Primary, public TrackedObject {
+// Base of every object handed to the shell: the program's one IUnknown
+// (ComObject), registered in the ledger for its whole life, with the
+// references the stand-in holds itself counted apart from those of others.
+// The first reference belongs to the stand-in: create objects with
+// MakeInternal, which wraps it in an InternalRef.
+template <typename... Interfaces>
+class CountedObject : public ComObject<Interfaces...>, public TrackedObject {
  public:
-  CountedObject(const CountedObject&) = delete;
-  CountedObject& operator=(const CountedObject&) = delete;
-
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++count_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const long remaining = --count_;
-    if (remaining == 0) delete this;
-    return static_cast<ULONG>(remaining);
-  }
-
   void AddInternalReference() {
     ++internal_;
-    ++count_;
+    this->AddRef();
   }
   void ReleaseInternalReference() {
     --internal_;
-    Release();
+    this->Release();
   }
-  long ExternalReferences() const override { return count_.load() - internal_.load(); }
+  long ExternalReferences() const override {
+    return static_cast<long>(this->ReferenceCount()) - internal_.load();
+  }
 
  protected:
   CountedObject() { RuntimeLedger().Add(this); }
   ~CountedObject() override { RuntimeLedger().Remove(this); }
 
  private:
-  std::atomic<long> count_{0};
-  std::atomic<long> internal_{0};
+  std::atomic<long> internal_{1};
 };
 
 // The stand-in's own reference to one of its objects; not counted as held by
@@ -55,6 +50,7 @@ template <typename T>
 class InternalRef {
  public:
   InternalRef() = default;
+  // A further reference to an object the stand-in already holds.
   explicit InternalRef(T* object) : object_(object) {
     if (object_ != nullptr) object_->AddInternalReference();
   }
@@ -68,13 +64,26 @@ class InternalRef {
     if (object_ != nullptr) object_->ReleaseInternalReference();
   }
 
-  T* get() const { return object_; }
+  // Takes over the first reference of a new object.
+  static InternalRef Adopt(T* created) {
+    InternalRef adopted;
+    adopted.object_ = created;
+    return adopted;
+  }
+
+  T* Get() const { return object_; }
   T* operator->() const { return object_; }
   explicit operator bool() const { return object_ != nullptr; }
 
  private:
   T* object_ = nullptr;
 };
+
+// A new object, held by the stand-in.
+template <typename T, typename... Args>
+InternalRef<T> MakeInternal(Args&&... args) {
+  return InternalRef<T>::Adopt(new T(std::forward<Args>(args)...));
+}
 
 // The stand-in's reference to a handler the shell gave it, recorded in the
 // ledger under one entry however often it is copied.
@@ -103,7 +112,7 @@ class HeldHandler {
     RuntimeLedger().HandlerRelease(entry_, handler->Release());
   }
 
-  Interface* get() const { return handler_; }
+  Interface* Get() const { return handler_; }
   explicit operator bool() const { return handler_ != nullptr; }
 
  private:

@@ -8,23 +8,18 @@ namespace quarvelin::standin {
 
 HRESULT Controller::QueryInterface(REFIID iid, void** object) {
   HRESULT result = E_NOINTERFACE;
-  if (object == nullptr) {
-    result = E_POINTER;
-  } else if (IsEqualIID(iid, __uuidof(IUnknown)) || IsEqualIID(iid, __uuidof(ICoreWebView2Controller)) ||
-             (controller2_available_ && IsEqualIID(iid, __uuidof(ICoreWebView2Controller2)))) {
-    *object = static_cast<ICoreWebView2Controller2*>(this);
-    AddRef();
-    result = S_OK;
-  } else {
+  if (object != nullptr && !controller2Available_ && IsEqualIID(iid, __uuidof(ICoreWebView2Controller2))) {
     *object = nullptr;
+  } else {
+    result = CountedObject::QueryInterface(iid, object);
   }
-  Runtime::Get().journal().Call("ICoreWebView2Controller::QueryInterface", InterfaceArgsJson(iid), result);
+  Runtime::Get().Journal().Call("ICoreWebView2Controller::QueryInterface", InterfaceArgsJson(iid), result);
   return result;
 }
 
 HRESULT Controller::put_Bounds(RECT bounds) {
-  web_view_->window().SetBounds(bounds);
-  Runtime::Get().journal().Call("ICoreWebView2Controller::put_Bounds",
+  webView_->Window().SetBounds(bounds);
+  Runtime::Get().Journal().Call("ICoreWebView2Controller::put_Bounds",
                                 JsonObjectText()
                                     .Integer("left", bounds.left)
                                     .Integer("top", bounds.top)
@@ -35,21 +30,21 @@ HRESULT Controller::put_Bounds(RECT bounds) {
   return S_OK;
 }
 
-HRESULT Controller::get_CoreWebView2(ICoreWebView2** web_view) {
+HRESULT Controller::get_CoreWebView2(ICoreWebView2** webView) {
   HRESULT result = S_OK;
-  if (web_view == nullptr) {
+  if (webView == nullptr) {
     result = E_POINTER;
   } else {
-    *web_view = web_view_.get();
-    (*web_view)->AddRef();
+    *webView = webView_.Get();
+    (*webView)->AddRef();
   }
-  Runtime::Get().journal().Call("ICoreWebView2Controller::get_CoreWebView2", "{}", result);
+  Runtime::Get().Journal().Call("ICoreWebView2Controller::get_CoreWebView2", "{}", result);
   return result;
 }
 
 HRESULT Controller::put_DefaultBackgroundColor(COREWEBVIEW2_COLOR colour) {
-  web_view_->window().SetBackground(RGB(colour.R, colour.G, colour.B));
-  Runtime::Get().journal().Call("ICoreWebView2Controller2::put_DefaultBackgroundColor",
+  webView_->Window().SetBackground(RGB(colour.R, colour.G, colour.B));
+  Runtime::Get().Journal().Call("ICoreWebView2Controller2::put_DefaultBackgroundColor",
                                 JsonObjectText()
                                     .Integer("a", colour.A)
                                     .Integer("r", colour.R)

@@ -9,20 +9,20 @@ namespace quarvelin::standin {
 
 // Derives from the second revision; whether QueryInterface admits to it is up
 // to the scenario.
-class Controller final : public CountedObject<ICoreWebView2Controller2> {
+class Controller final : public CountedObject<InterfaceChain<ICoreWebView2Controller2, ICoreWebView2Controller>> {
  public:
-  Controller(InternalRef<WebView> web_view, bool controller2_available)
-      : web_view_(std::move(web_view)), controller2_available_(controller2_available) {}
+  Controller(InternalRef<WebView> webView, bool controller2Available)
+      : webView_(std::move(webView)), controller2Available_(controller2Available) {}
   const char* LedgerType() const override { return "Controller"; }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override;
-  HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** web_view) override;
+  HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** webView) override;
   HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR colour) override;
 
  private:
-  InternalRef<WebView> web_view_;
-  bool controller2_available_;
+  InternalRef<WebView> webView_;
+  bool controller2Available_;
 };
 
 }  // namespace quarvelin::standin

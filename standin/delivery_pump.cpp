@@ -17,26 +17,26 @@ constexpr UINT_PTR DeliverTimer = 1;
 DeliveryPump::~DeliveryPump() {
   // At process end the window goes with the thread; only a pump torn down on
   // its own thread destroys it.
-  if (window_ != nullptr && GetCurrentThreadId() == thread_id_) DestroyWindow(window_);
+  if (window_ != nullptr && GetCurrentThreadId() == threadId_) DestroyWindow(window_);
 }
 
 bool DeliveryPump::Start(HINSTANCE module) {
   if (window_ != nullptr) return true;
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof window_class;
-  window_class.lpfnWndProc = &DeliveryPump::WindowProc;
-  window_class.hInstance = module;
-  window_class.lpszClassName = PumpClassName;
-  RegisterClassExW(&window_class);  // fails harmlessly when already registered
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = &DeliveryPump::WindowProc;
+  windowClass.hInstance = module;
+  windowClass.lpszClassName = PumpClassName;
+  RegisterClassExW(&windowClass);  // fails harmlessly when already registered
   window_ = CreateWindowExW(0, PumpClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
   if (window_ == nullptr) return false;
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  thread_id_ = GetCurrentThreadId();
+  threadId_ = GetCurrentThreadId();
   return true;
 }
 
-void DeliveryPump::Schedule(double delay_ms, std::uint64_t tag, std::function<void()> run) {
-  queue_.Add(MillisecondsSinceLoad() + (delay_ms > 0 ? delay_ms : 0), tag, std::move(run));
+void DeliveryPump::Schedule(double delayMs, std::uint64_t tag, std::function<void()> run) {
+  queue_.Add(MillisecondsSinceLoad() + (delayMs > 0 ? delayMs : 0), tag, std::move(run));
   Arrange();
 }
 
@@ -52,23 +52,23 @@ void DeliveryPump::Clear() {
 }
 
 void DeliveryPump::Arrange() {
-  if (window_ == nullptr || delivering_ || message_posted_) return;
+  if (window_ == nullptr || delivering_ || messagePosted_) return;
   const auto next = queue_.NextDue();
   if (!next) {
-    if (timer_set_) KillTimer(window_, DeliverTimer);
-    timer_set_ = false;
+    if (timerSet_) KillTimer(window_, DeliverTimer);
+    timerSet_ = false;
     return;
   }
   const double wait = *next - MillisecondsSinceLoad();
   if (wait <= 0) {
-    if (timer_set_) KillTimer(window_, DeliverTimer);
-    timer_set_ = false;
-    message_posted_ = PostMessageW(window_, DeliverMessage, 0, 0) != FALSE;
+    if (timerSet_) KillTimer(window_, DeliverTimer);
+    timerSet_ = false;
+    messagePosted_ = PostMessageW(window_, DeliverMessage, 0, 0) != FALSE;
     return;
   }
   // SetTimer replaces an earlier timer of the same id, so the earliest item wins.
   SetTimer(window_, DeliverTimer, static_cast<UINT>(std::ceil(wait)), nullptr);
-  timer_set_ = true;
+  timerSet_ = true;
 }
 
 void DeliveryPump::DeliverOne() {
@@ -76,7 +76,7 @@ void DeliveryPump::DeliverOne() {
   auto delivery = queue_.TakeDue(MillisecondsSinceLoad());
   if (delivery) {
     delivering_ = true;
-    delivery->run();
+    delivery->Run();
     delivery.reset();  // the references the delivery held go before the next one
     delivering_ = false;
   }
@@ -86,13 +86,13 @@ void DeliveryPump::DeliverOne() {
 LRESULT CALLBACK DeliveryPump::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* pump = reinterpret_cast<DeliveryPump*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (pump != nullptr && message == DeliverMessage) {
-    pump->message_posted_ = false;
+    pump->messagePosted_ = false;
     pump->DeliverOne();
     return 0;
   }
   if (pump != nullptr && message == WM_TIMER && wparam == DeliverTimer) {
     KillTimer(window, DeliverTimer);
-    pump->timer_set_ = false;
+    pump->timerSet_ = false;
     pump->DeliverOne();
     return 0;
   }

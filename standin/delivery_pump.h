@@ -24,15 +24,15 @@ class DeliveryPump {
 
   // Creates the message window on the calling thread; false if that fails.
   bool Start(HINSTANCE module);
-  bool started() const { return window_ != nullptr; }
-  DWORD thread_id() const { return thread_id_; }
+  bool Started() const { return window_ != nullptr; }
+  DWORD ThreadId() const { return threadId_; }
 
   // Runs run at least delay_ms from now, after everything already due by then.
-  void Schedule(double delay_ms, std::uint64_t tag, std::function<void()> run);
+  void Schedule(double delayMs, std::uint64_t tag, std::function<void()> run);
   // Drops the pending deliveries for which drop returns true.
   std::size_t Cancel(const std::function<bool(const Delivery&)>& drop);
   void Clear();
-  std::size_t pending() const { return queue_.size(); }
+  std::size_t Pending() const { return queue_.Size(); }
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -40,11 +40,11 @@ class DeliveryPump {
   void Arrange();
 
   HWND window_ = nullptr;
-  DWORD thread_id_ = 0;
+  DWORD threadId_ = 0;
   DeliveryQueue queue_;
   bool delivering_ = false;
-  bool message_posted_ = false;
-  bool timer_set_ = false;
+  bool messagePosted_ = false;
+  bool timerSet_ = false;
 };
 
 }  // namespace quarvelin::standin

@@ -2,17 +2,17 @@
 
 namespace quarvelin::standin {
 
-void DeliveryQueue::Add(double due_ms, std::uint64_t tag, std::function<void()> run) {
+void DeliveryQueue::Add(double dueMs, std::uint64_t tag, std::function<void()> run) {
   Delivery delivery;
-  delivery.due_ms = due_ms;
-  delivery.sequence = next_sequence_++;
-  delivery.tag = tag;
-  delivery.run = std::move(run);
-  items_.emplace(std::make_pair(due_ms, delivery.sequence), std::move(delivery));
+  delivery.DueMs = dueMs;
+  delivery.Sequence = nextSequence_++;
+  delivery.Tag = tag;
+  delivery.Run = std::move(run);
+  items_.emplace(std::make_pair(dueMs, delivery.Sequence), std::move(delivery));
 }
 
-std::optional<Delivery> DeliveryQueue::TakeDue(double now_ms) {
-  if (items_.empty() || items_.begin()->first.first > now_ms) return std::nullopt;
+std::optional<Delivery> DeliveryQueue::TakeDue(double nowMs) {
+  if (items_.empty() || items_.begin()->first.first > nowMs) return std::nullopt;
   Delivery delivery = std::move(items_.begin()->second);
   items_.erase(items_.begin());
   return delivery;

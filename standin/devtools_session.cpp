@@ -22,35 +22,35 @@ HRESULT DevToolsSession::Connect(unsigned short port, const std::wstring& path) 
 
 void DevToolsSession::SetEventHandler(EventHandler handler) {
   std::lock_guard<std::mutex> lock(mutex_);
-  on_event_ = std::move(handler);
+  onEvent_ = std::move(handler);
 }
 
-bool DevToolsSession::connected() const {
+bool DevToolsSession::Connected() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return open_;
 }
 
-void DevToolsSession::Send(const std::string& method, Json params, const std::string& session_id,
-                           AnswerHandler on_answer) {
+void DevToolsSession::Send(const std::string& method, Json params, const std::string& sessionId,
+                           AnswerHandler onAnswer) {
   Json message = Json::object();
   std::int64_t id = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!open_) {
-      if (on_answer) {
+      if (onAnswer) {
         DevToolsAnswer failed;
-        failed.error = "not connected";
-        on_answer(failed);
+        failed.Error = "not connected";
+        onAnswer(failed);
       }
       return;
     }
-    id = next_id_++;
-    pending_[id] = std::move(on_answer);
+    id = nextId_++;
+    pending_[id] = std::move(onAnswer);
   }
   message["id"] = id;
   message["method"] = method;
   message["params"] = std::move(params);
-  if (!session_id.empty()) message["sessionId"] = session_id;
+  if (!sessionId.empty()) message["sessionId"] = sessionId;
   if (FAILED(socket_.Send(message.dump()))) {
     AnswerHandler handler;
     {
@@ -63,32 +63,32 @@ void DevToolsSession::Send(const std::string& method, Json params, const std::st
     }
     if (handler) {
       DevToolsAnswer failed;
-      failed.error = "send failed";
+      failed.Error = "send failed";
       handler(failed);
     }
   }
 }
 
-DevToolsAnswer DevToolsSession::Call(const std::string& method, Json params, const std::string& session_id,
-                                     unsigned timeout_ms) {
+DevToolsAnswer DevToolsSession::Call(const std::string& method, Json params, const std::string& sessionId,
+                                     unsigned timeoutMs) {
   struct Waiter {
-    std::mutex mutex;
-    std::condition_variable done;
-    std::optional<DevToolsAnswer> answer;
+    std::mutex Mutex;
+    std::condition_variable Done;
+    std::optional<DevToolsAnswer> Answer;
   };
   auto waiter = std::make_shared<Waiter>();
-  Send(method, std::move(params), session_id, [waiter](const DevToolsAnswer& answer) {
-    std::lock_guard<std::mutex> lock(waiter->mutex);
-    waiter->answer = answer;
-    waiter->done.notify_all();
+  Send(method, std::move(params), sessionId, [waiter](const DevToolsAnswer& answer) {
+    std::lock_guard<std::mutex> lock(waiter->Mutex);
+    waiter->Answer = answer;
+    waiter->Done.notify_all();
   });
-  std::unique_lock<std::mutex> lock(waiter->mutex);
-  if (!waiter->done.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return waiter->answer.has_value(); })) {
+  std::unique_lock<std::mutex> lock(waiter->Mutex);
+  if (!waiter->Done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return waiter->Answer.has_value(); })) {
     DevToolsAnswer late;
-    late.error = "no answer in time";
+    late.Error = "no answer in time";
     return late;
   }
-  return *waiter->answer;
+  return *waiter->Answer;
 }
 
 void DevToolsSession::ReadLoop() {
@@ -126,10 +126,10 @@ void DevToolsSession::Dispatch(const std::string& text) {
     if (!handler) return;
     DevToolsAnswer answer;
     if (message.contains("error")) {
-      answer.error = message["error"].value("message", std::string("error"));
-      if (answer.error.empty()) answer.error = "error";
+      answer.Error = message["error"].value("message", std::string("error"));
+      if (answer.Error.empty()) answer.Error = "error";
     } else if (message.contains("result")) {
-      answer.result = message["result"];
+      answer.Result = message["result"];
     }
     handler(answer);
     return;
@@ -137,7 +137,7 @@ void DevToolsSession::Dispatch(const std::string& text) {
   EventHandler handler;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    handler = on_event_;
+    handler = onEvent_;
   }
   if (handler && message.contains("method")) {
     handler(message["method"].get<std::string>(), message.value("params", Json::object()),
@@ -152,7 +152,7 @@ void DevToolsSession::FailPending(const std::string& why) {
     pending.swap(pending_);
   }
   DevToolsAnswer failed;
-  failed.error = why;
+  failed.Error = why;
   for (auto& [id, handler] : pending) {
     if (handler) handler(failed);
   }
@@ -162,7 +162,7 @@ void DevToolsSession::Close() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     open_ = false;
-    on_event_ = nullptr;
+    onEvent_ = nullptr;
   }
   socket_.Close();
   if (reader_.joinable()) {

@@ -25,9 +25,9 @@ using Json = nlohmann::ordered_json;
 // A command's outcome: result, or the protocol's error message (or a
 // transport failure) in error.
 struct DevToolsAnswer {
-  Json result = Json::object();
-  std::string error;
-  bool ok() const { return error.empty(); }
+  Json Result = Json::object();
+  std::string Error;
+  bool Ok() const { return Error.empty(); }
 };
 
 class DevToolsSession {
@@ -45,15 +45,15 @@ class DevToolsSession {
   void SetEventHandler(EventHandler handler);
 
   // Sends a command; on_answer (may be empty) runs on the reading thread.
-  void Send(const std::string& method, Json params, const std::string& session_id = {},
-            AnswerHandler on_answer = {});
+  void Send(const std::string& method, Json params, const std::string& sessionId = {},
+            AnswerHandler onAnswer = {});
   // Sends and waits up to timeout_ms for the answer.
-  DevToolsAnswer Call(const std::string& method, Json params, const std::string& session_id = {},
-                      unsigned timeout_ms = 10000);
+  DevToolsAnswer Call(const std::string& method, Json params, const std::string& sessionId = {},
+                      unsigned timeoutMs = 10000);
 
   // Stops reading and closes the socket; pending answers fail.
   void Close();
-  bool connected() const;
+  bool Connected() const;
 
  private:
   void ReadLoop();
@@ -63,8 +63,8 @@ class DevToolsSession {
   DevToolsSocket socket_;
   mutable std::mutex mutex_;
   std::map<std::int64_t, AnswerHandler> pending_;
-  EventHandler on_event_;
-  std::int64_t next_id_ = 1;
+  EventHandler onEvent_;
+  std::int64_t nextId_ = 1;
   bool open_ = false;
   std::thread reader_;
 };

@@ -42,7 +42,7 @@ HRESULT DevToolsSocket::Connect(unsigned short port, const std::wstring& path) {
 }
 
 HRESULT DevToolsSocket::Send(const std::string& text) {
-  std::lock_guard<std::mutex> lock(send_mutex_);
+  std::lock_guard<std::mutex> lock(sendMutex_);
   if (socket_ == nullptr) return HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE);
   const DWORD error = WinHttpWebSocketSend(socket_, WINHTTP_WEB_SOCKET_UTF8_MESSAGE_BUFFER_TYPE,
                                            const_cast<char*>(text.data()), static_cast<DWORD>(text.size()));
@@ -68,7 +68,7 @@ HRESULT DevToolsSocket::Receive(std::string& text) {
 }
 
 void DevToolsSocket::Close() {
-  std::lock_guard<std::mutex> lock(send_mutex_);
+  std::lock_guard<std::mutex> lock(sendMutex_);
   CloseInternet(socket_);
   CloseInternet(connection_);
   CloseInternet(session_);

@@ -27,7 +27,7 @@ class DevToolsSocket {
   void Close();
 
  private:
-  std::mutex send_mutex_;
+  std::mutex sendMutex_;
   void* session_ = nullptr;  // HINTERNET, kept out of this header
   void* connection_ = nullptr;
   void* socket_ = nullptr;

@@ -6,7 +6,7 @@
 #include "standin/controller.h"
 #include "standin/journal.h"
 #include "standin/runtime.h"
-#include "standin/text.h"
+#include "base/format_hresult_hex.h"
 #include "standin/web_view.h"
 
 namespace quarvelin::standin {
@@ -22,17 +22,6 @@ std::string WindowText(HWND window) {
 
 }  // namespace
 
-HRESULT Environment::QueryInterface(REFIID iid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  if (IsEqualIID(iid, __uuidof(IUnknown)) || IsEqualIID(iid, __uuidof(ICoreWebView2Environment))) {
-    *object = static_cast<ICoreWebView2Environment*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
 HRESULT Environment::CreateCoreWebView2Controller(HWND parent,
                                                   ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
   Runtime& runtime = Runtime::Get();
@@ -42,36 +31,36 @@ HRESULT Environment::CreateCoreWebView2Controller(HWND parent,
   } else if (parent == nullptr || !IsWindow(parent)) {
     result = E_INVALIDARG;
   }
-  runtime.journal().Call("ICoreWebView2Environment::CreateCoreWebView2Controller",
+  runtime.Journal().Call("ICoreWebView2Environment::CreateCoreWebView2Controller",
                          JsonObjectText().Text("parent", WindowText(parent)).Finish(), result);
   if (FAILED(result)) return result;
 
   runtime.RememberParent(parent);
   HeldHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> held(handler, "ControllerCompletedHandler",
                                                                               true);
-  const ControllerPlan plan = runtime.scenario().controller;
-  const bool controller2_available = runtime.scenario().controller2_available;
+  const ControllerPlan plan = runtime.Scenario().Controller;
+  const bool controller2Available = runtime.Scenario().Controller2Available;
   InternalRef<Environment> self(this);  // a runtime keeps its environment while it works for it
-  runtime.pump().Schedule(runtime.scenario().completion_delay_ms, 0,
-                          [self, held, parent, plan, controller2_available] {
+  runtime.Pump().Schedule(runtime.Scenario().CompletionDelayMs, 0,
+                          [self, held, parent, plan, controller2Available] {
                             Runtime& rt = Runtime::Get();
                             InternalRef<Controller> controller;
                             HRESULT code = S_OK;
-                            if (plan.fail_later) {
-                              code = plan.hresult;
+                            if (plan.FailLater) {
+                              code = plan.Hresult;
                             } else if (!IsWindow(parent)) {
                               code = HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
                             } else {
-                              InternalRef<WebView> web_view(new WebView(rt.module(), parent));
-                              controller = InternalRef<Controller>(new Controller(web_view, controller2_available));
+                              InternalRef<WebView> webView = MakeInternal<WebView>(rt.Module(), parent);
+                              controller = MakeInternal<Controller>(webView, controller2Available);
                             }
                             const double started = MillisecondsSinceLoad();
-                            rt.journal().Hold();
-                            const HRESULT invoked = held.get()->Invoke(code, controller.get());
-                            rt.journal().Event(started, "ControllerCompleted",
+                            rt.Journal().Hold();
+                            const HRESULT invoked = held.Get()->Invoke(code, controller.Get());
+                            rt.Journal().Event(started, "ControllerCompleted",
                                                JsonObjectText().Text("error_code", FormatHresult(code)).Finish(),
                                                invoked);
-                            rt.journal().ReleaseHeld();
+                            rt.Journal().ReleaseHeld();
                           });
   return S_OK;
 }

@@ -9,7 +9,6 @@ namespace quarvelin::standin {
 class Environment final : public CountedObject<ICoreWebView2Environment> {
  public:
   const char* LedgerType() const override { return "Environment"; }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
 };

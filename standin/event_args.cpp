@@ -1,24 +1,12 @@
 #include "standin/event_args.h"
 
+#include "base/utf_conversion.h"
 #include "standin/json.h"
-#include "standin/text.h"
+#include "webview/co_task_string.h"
 
 namespace quarvelin::standin {
 
 namespace {
-
-// QueryInterface for an object that answers IUnknown and one interface.
-template <typename Interface>
-HRESULT AnswerOne(Interface* self, REFIID iid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  if (IsEqualIID(iid, __uuidof(IUnknown)) || IsEqualIID(iid, __uuidof(Interface))) {
-    *object = self;
-    self->AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
 
 bool SameHeaderName(const std::wstring& a, const wchar_t* b) {
   return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b, -1, TRUE) == CSTR_EQUAL;
@@ -26,18 +14,10 @@ bool SameHeaderName(const std::wstring& a, const wchar_t* b) {
 
 }  // namespace
 
-HRESULT NavigationStartingArgs::QueryInterface(REFIID iid, void** object) {
-  return AnswerOne<ICoreWebView2NavigationStartingEventArgs>(this, iid, object);
-}
-
 HRESULT NavigationStartingArgs::get_Uri(LPWSTR* uri) {
   if (uri == nullptr) return E_POINTER;
-  *uri = CoTaskMemDuplicate(uri_);
+  *uri = MakeCoTaskString(uri_);
   return *uri != nullptr ? S_OK : E_OUTOFMEMORY;
-}
-
-HRESULT NavigationCompletedArgs::QueryInterface(REFIID iid, void** object) {
-  return AnswerOne<ICoreWebView2NavigationCompletedEventArgs>(this, iid, object);
 }
 
 HRESULT NavigationCompletedArgs::get_IsSuccess(BOOL* success) {
@@ -46,26 +26,18 @@ HRESULT NavigationCompletedArgs::get_IsSuccess(BOOL* success) {
   return S_OK;
 }
 
-HRESULT WebMessageArgs::QueryInterface(REFIID iid, void** object) {
-  return AnswerOne<ICoreWebView2WebMessageReceivedEventArgs>(this, iid, object);
-}
-
 HRESULT WebMessageArgs::TryGetWebMessageAsString(LPWSTR* message) {
   if (message == nullptr) return E_POINTER;
   *message = nullptr;
-  if (as_json_) return E_INVALIDARG;
-  *message = CoTaskMemDuplicate(message_);
+  if (asJson_) return E_INVALIDARG;
+  *message = MakeCoTaskString(message_);
   return *message != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT WebMessageArgs::get_WebMessageAsJson(LPWSTR* json) {
   if (json == nullptr) return E_POINTER;
-  *json = CoTaskMemDuplicate(as_json_ ? message_ : Utf8ToWideText(QuoteJsonString(WideToUtf8(message_))));
+  *json = MakeCoTaskString(asJson_ ? message_ : Utf8ToWide(QuoteJsonString(WideToUtf8(message_))));
   return *json != nullptr ? S_OK : E_OUTOFMEMORY;
-}
-
-HRESULT HttpRequestHeaders::QueryInterface(REFIID iid, void** object) {
-  return AnswerOne<ICoreWebView2HttpRequestHeaders>(this, iid, object);
 }
 
 HRESULT HttpRequestHeaders::SetHeader(LPCWSTR name, LPCWSTR value) {
@@ -81,26 +53,18 @@ HRESULT HttpRequestHeaders::SetHeader(LPCWSTR name, LPCWSTR value) {
 }
 
 WebResourceRequest::WebResourceRequest(std::wstring uri)
-    : uri_(std::move(uri)), headers_(new HttpRequestHeaders()) {}
-
-HRESULT WebResourceRequest::QueryInterface(REFIID iid, void** object) {
-  return AnswerOne<ICoreWebView2WebResourceRequest>(this, iid, object);
-}
+    : uri_(std::move(uri)), headers_(MakeInternal<HttpRequestHeaders>()) {}
 
 HRESULT WebResourceRequest::get_Headers(ICoreWebView2HttpRequestHeaders** headers) {
   if (headers == nullptr) return E_POINTER;
-  *headers = headers_.get();
+  *headers = headers_.Get();
   (*headers)->AddRef();
   return S_OK;
 }
 
-HRESULT WebResourceRequestedArgs::QueryInterface(REFIID iid, void** object) {
-  return AnswerOne<ICoreWebView2WebResourceRequestedEventArgs>(this, iid, object);
-}
-
 HRESULT WebResourceRequestedArgs::get_Request(ICoreWebView2WebResourceRequest** request) {
   if (request == nullptr) return E_POINTER;
-  *request = request_.get();
+  *request = request_.Get();
   (*request)->AddRef();
   return S_OK;
 }

@@ -15,7 +15,6 @@ class NavigationStartingArgs final : public CountedObject<ICoreWebView2Navigatio
  public:
   explicit NavigationStartingArgs(std::wstring uri) : uri_(std::move(uri)) {}
   const char* LedgerType() const override { return "NavigationStartingEventArgs"; }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override;
 
  private:
@@ -26,7 +25,6 @@ class NavigationCompletedArgs final : public CountedObject<ICoreWebView2Navigati
  public:
   explicit NavigationCompletedArgs(bool success) : success_(success) {}
   const char* LedgerType() const override { return "NavigationCompletedEventArgs"; }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
   HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override;
 
  private:
@@ -35,9 +33,8 @@ class NavigationCompletedArgs final : public CountedObject<ICoreWebView2Navigati
 
 class WebMessageArgs final : public CountedObject<ICoreWebView2WebMessageReceivedEventArgs> {
  public:
-  WebMessageArgs(std::wstring message, bool as_json) : message_(std::move(message)), as_json_(as_json) {}
+  WebMessageArgs(std::wstring message, bool asJson) : message_(std::move(message)), asJson_(asJson) {}
   const char* LedgerType() const override { return "WebMessageReceivedEventArgs"; }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
   // A message posted as JSON is not a string: E_INVALIDARG and a null result,
   // as the runtime answers.
   HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* message) override;
@@ -47,7 +44,7 @@ class WebMessageArgs final : public CountedObject<ICoreWebView2WebMessageReceive
 
  private:
   std::wstring message_;
-  bool as_json_;
+  bool asJson_;
 };
 
 using HeaderList = std::vector<std::pair<std::wstring, std::wstring>>;
@@ -55,11 +52,10 @@ using HeaderList = std::vector<std::pair<std::wstring, std::wstring>>;
 class HttpRequestHeaders final : public CountedObject<ICoreWebView2HttpRequestHeaders> {
  public:
   const char* LedgerType() const override { return "HttpRequestHeaders"; }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
   // Setting a header again replaces its value where it stands (names compare
   // without regard to case, as HTTP does).
   HRESULT STDMETHODCALLTYPE SetHeader(LPCWSTR name, LPCWSTR value) override;
-  const HeaderList& headers() const { return headers_; }
+  const HeaderList& Headers() const { return headers_; }
 
  private:
   HeaderList headers_;
@@ -69,10 +65,9 @@ class WebResourceRequest final : public CountedObject<ICoreWebView2WebResourceRe
  public:
   explicit WebResourceRequest(std::wstring uri);
   const char* LedgerType() const override { return "WebResourceRequest"; }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
   HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders** headers) override;
-  const std::wstring& uri() const { return uri_; }
-  const HeaderList& headers() const { return headers_->headers(); }
+  const std::wstring& Uri() const { return uri_; }
+  const HeaderList& Headers() const { return headers_->Headers(); }
 
  private:
   std::wstring uri_;
@@ -83,7 +78,6 @@ class WebResourceRequestedArgs final : public CountedObject<ICoreWebView2WebReso
  public:
   explicit WebResourceRequestedArgs(InternalRef<WebResourceRequest> request) : request_(std::move(request)) {}
   const char* LedgerType() const override { return "WebResourceRequestedEventArgs"; }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
   HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override;
 
  private:

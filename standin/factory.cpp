@@ -10,13 +10,14 @@
 #include "standin/environment.h"
 #include "standin/journal.h"
 #include "standin/runtime.h"
-#include "standin/text.h"
+#include "base/format_hresult_hex.h"
 #include "webview/webview_interfaces.h"
 
 using quarvelin::standin::Environment;
-using quarvelin::standin::FormatHresult;
+using quarvelin::FormatHresult;
 using quarvelin::standin::HeldHandler;
 using quarvelin::standin::InternalRef;
+using quarvelin::standin::MakeInternal;
 using quarvelin::standin::JsonObjectText;
 using quarvelin::standin::MillisecondsSinceLoad;
 using quarvelin::standin::Runtime;
@@ -27,9 +28,9 @@ extern "C" HRESULT STDAPICALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
   Runtime& runtime = Runtime::Get();
   runtime.EnsureStarted();
   const int call = runtime.NextFactoryCall();
-  const quarvelin::standin::EnvironmentPlan plan = runtime.scenario().environment;
-  const bool fails_now = plan.fail == quarvelin::standin::CreationFailure::Immediate && call <= plan.attempts;
-  const bool fails_later = plan.fail == quarvelin::standin::CreationFailure::Later && call <= plan.attempts;
+  const quarvelin::standin::EnvironmentPlan plan = runtime.Scenario().Environment;
+  const bool failsNow = plan.Fail == quarvelin::standin::CreationFailure::Immediate && call <= plan.Attempts;
+  const bool failsLater = plan.Fail == quarvelin::standin::CreationFailure::Later && call <= plan.Attempts;
 
   // Refused here, as the call's own result: on a thread that is not a
   // single-threaded apartment no completion could ever be delivered (there
@@ -40,10 +41,10 @@ extern "C" HRESULT STDAPICALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
     result = E_POINTER;
   } else if (FAILED(apartment.Result)) {
     result = apartment.Result;
-  } else if (fails_now) {
-    result = plan.hresult;
+  } else if (failsNow) {
+    result = plan.Hresult;
   }
-  runtime.journal().Call("Factory",
+  runtime.Journal().Call("Factory",
                          JsonObjectText()
                              .Integer("first", first)
                              .Integer("runtimeKind", runtimeKind)
@@ -57,25 +58,25 @@ extern "C" HRESULT STDAPICALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
 
   HeldHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> held(handler, "EnvironmentCompletedHandler",
                                                                                true);
-  const HRESULT later_code = fails_later ? plan.hresult : S_OK;
-  runtime.pump().Schedule(runtime.scenario().completion_delay_ms, 0, [held, later_code] {
+  const HRESULT laterCode = failsLater ? plan.Hresult : S_OK;
+  runtime.Pump().Schedule(runtime.Scenario().CompletionDelayMs, 0, [held, laterCode] {
     Runtime& rt = Runtime::Get();
     InternalRef<Environment> environment;
-    if (SUCCEEDED(later_code)) environment = InternalRef<Environment>(new Environment());
+    if (SUCCEEDED(laterCode)) environment = MakeInternal<Environment>();
     const double started = MillisecondsSinceLoad();
-    rt.journal().Hold();
-    const HRESULT invoked = held.get()->Invoke(later_code, environment.get());
-    rt.journal().Event(started, "EnvironmentCompleted",
-                       JsonObjectText().Text("error_code", FormatHresult(later_code)).Finish(), invoked);
-    rt.journal().ReleaseHeld();
+    rt.Journal().Hold();
+    const HRESULT invoked = held.Get()->Invoke(laterCode, environment.Get());
+    rt.Journal().Event(started, "EnvironmentCompleted",
+                       JsonObjectText().Text("error_code", FormatHresult(laterCode)).Finish(), invoked);
+    rt.Journal().ReleaseHeld();
   });
   return S_OK;
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() {
   Runtime& runtime = Runtime::Get();
-  const bool busy = runtime.ledger().LiveObjects() > 0 || runtime.ledger().HeldHandlerReferences() > 0 ||
-                    runtime.pump().pending() > 0;
+  const bool busy = runtime.Ledger().LiveObjects() > 0 || runtime.Ledger().HeldHandlerReferences() > 0 ||
+                    runtime.Pump().Pending() > 0;
   return busy ? S_FALSE : S_OK;
 }
 
@@ -96,7 +97,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) 
     case DLL_PROCESS_DETACH:
       // reserved is set when the whole process is ending, null for FreeLibrary
       // (which cannot happen once the factory has pinned the module).
-      Runtime::Get().journal().ReleaseHeld();
+      Runtime::Get().Journal().ReleaseHeld();
       Runtime::Get().WriteLedger(reserved != nullptr ? "process_end" : "unload");
       break;
     default:

@@ -19,12 +19,12 @@ int Base64Value(char c) {
 // Releases a COM pointer when it goes.
 template <typename T>
 struct ComPtr {
-  T* p = nullptr;
+  T* P = nullptr;
   ~ComPtr() {
-    if (p != nullptr) p->Release();
+    if (P != nullptr) P->Release();
   }
-  T** operator&() { return &p; }
-  T* operator->() const { return p; }
+  T** operator&() { return &P; }
+  T* operator->() const { return P; }
 };
 
 void FillOutside(HDC dc, const RECT& client, int width, int height, COLORREF background) {
@@ -81,39 +81,39 @@ HRESULT DecodeImage(const std::string& bytes, FrameImage& frame) {
     return result;
   }
   ComPtr<IWICBitmapDecoder> decoder;
-  if (FAILED(result = factory->CreateDecoderFromStream(stream.p, nullptr, WICDecodeMetadataCacheOnDemand, &decoder))) {
+  if (FAILED(result = factory->CreateDecoderFromStream(stream.P, nullptr, WICDecodeMetadataCacheOnDemand, &decoder))) {
     return result;
   }
   ComPtr<IWICBitmapFrameDecode> source;
   if (FAILED(result = decoder->GetFrame(0, &source))) return result;
   ComPtr<IWICFormatConverter> converter;
   if (FAILED(result = factory->CreateFormatConverter(&converter))) return result;
-  if (FAILED(result = converter->Initialize(source.p, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr,
+  if (FAILED(result = converter->Initialize(source.P, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr,
                                             0.0, WICBitmapPaletteTypeCustom))) {
     return result;
   }
   UINT width = 0;
   UINT height = 0;
   if (FAILED(result = converter->GetSize(&width, &height))) return result;
-  frame.width = static_cast<int>(width);
-  frame.height = static_cast<int>(height);
-  frame.bgra.assign(static_cast<std::size_t>(width) * height * 4, 0);
-  return converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(frame.bgra.size()), frame.bgra.data());
+  frame.Width = static_cast<int>(width);
+  frame.Height = static_cast<int>(height);
+  frame.Bgra.assign(static_cast<std::size_t>(width) * height * 4, 0);
+  return converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(frame.Bgra.size()), frame.Bgra.data());
 }
 
 void PaintFrame(HDC dc, const RECT& client, const FrameImage& frame, COLORREF background) {
-  if (frame.width > 0 && frame.height > 0) {
+  if (frame.Width > 0 && frame.Height > 0) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = frame.width;
-    info.bmiHeader.biHeight = -frame.height;  // top-down
+    info.bmiHeader.biWidth = frame.Width;
+    info.bmiHeader.biHeight = -frame.Height;  // top-down
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(frame.width), static_cast<DWORD>(frame.height), 0, 0, 0,
-                      static_cast<UINT>(frame.height), frame.bgra.data(), &info, DIB_RGB_COLORS);
+    SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(frame.Width), static_cast<DWORD>(frame.Height), 0, 0, 0,
+                      static_cast<UINT>(frame.Height), frame.Bgra.data(), &info, DIB_RGB_COLORS);
   }
-  FillOutside(dc, client, frame.width, frame.height, background);
+  FillOutside(dc, client, frame.Width, frame.Height, background);
 }
 
 }  // namespace quarvelin::standin

@@ -13,9 +13,9 @@
 namespace quarvelin::standin {
 
 struct FrameImage {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> bgra;  // width * height * 4, top row first
+  int Width = 0;
+  int Height = 0;
+  std::vector<std::uint8_t> Bgra;  // width * height * 4, top row first
 };
 
 // Standard base64 with padding; false for anything else.

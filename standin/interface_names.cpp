@@ -10,8 +10,8 @@ namespace quarvelin::standin {
 
 const char* InterfaceName(REFIID iid) {
   struct Known {
-    const IID* iid;
-    const char* name;
+    const IID* Iid;
+    const char* Name;
   };
   static const Known known[] = {
       {&__uuidof(IUnknown), "IUnknown"},
@@ -24,7 +24,7 @@ const char* InterfaceName(REFIID iid) {
       {&__uuidof(ICoreWebView2Settings3), "ICoreWebView2Settings3"},
   };
   for (const Known& entry : known) {
-    if (IsEqualIID(iid, *entry.iid)) return entry.name;
+    if (IsEqualIID(iid, *entry.Iid)) return entry.Name;
   }
   return nullptr;
 }

@@ -4,7 +4,8 @@
 #include <cstdio>
 
 #include "standin/json.h"
-#include "standin/text.h"
+#include "base/format_hresult_hex.h"
+#include "base/utf_conversion.h"
 
 namespace quarvelin::standin {
 
@@ -93,22 +94,18 @@ Journal::~Journal() { Close(); }
 
 bool Journal::Open(const std::wstring& path) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (file_ != INVALID_HANDLE_VALUE) {
-    CloseHandle(file_);
-    file_ = INVALID_HANDLE_VALUE;
-  }
+  file_.Reset();
   if (path.empty()) return true;
   // Shared for reading and writing so that tests can read it while we run and
   // a second process (the shell started twice) appends to the same file.
-  file_ = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  return file_ != INVALID_HANDLE_VALUE;
+  file_.Reset(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return file_.Valid();
 }
 
 void Journal::Close() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-  file_ = INVALID_HANDLE_VALUE;
+  file_.Reset();
 }
 
 namespace {
@@ -123,12 +120,12 @@ void WriteLine(HANDLE file, const std::string& line) {
 
 void Journal::Append(const std::string& line) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (file_ == INVALID_HANDLE_VALUE) return;
+  if (!file_) return;
   if (holding_ > 0) {
     held_.push_back(line);
     return;
   }
-  WriteLine(file_, line);
+  WriteLine(file_.Get(), line);
 }
 
 void Journal::Hold() {
@@ -140,20 +137,20 @@ void Journal::ReleaseHeld() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (holding_ > 0) --holding_;
   if (holding_ > 0) return;
-  if (file_ != INVALID_HANDLE_VALUE) {
-    for (const std::string& line : held_) WriteLine(file_, line);
+  if (file_) {
+    for (const std::string& line : held_) WriteLine(file_.Get(), line);
   }
   held_.clear();
 }
 
-void Journal::Line(std::string_view kind, std::string_view members_after_kind, double t_ms) {
-  if (!enabled()) return;
+void Journal::Line(std::string_view kind, std::string_view membersAfterKind, double tMs) {
+  if (!Enabled()) return;
   std::string line =
-      JsonObjectText().Number("t_ms", t_ms >= 0 ? t_ms : MillisecondsSinceLoad()).Text("kind", kind).Finish();
+      JsonObjectText().Number("t_ms", tMs >= 0 ? tMs : MillisecondsSinceLoad()).Text("kind", kind).Finish();
   line.pop_back();  // the closing brace
-  if (!members_after_kind.empty()) {
+  if (!membersAfterKind.empty()) {
     line += ',';
-    line += members_after_kind;
+    line += membersAfterKind;
   }
   line += '}';
   Append(line);
@@ -162,42 +159,42 @@ void Journal::Line(std::string_view kind, std::string_view members_after_kind, d
 namespace {
 
 // The members of an object's text without its braces.
-std::string_view Inner(const std::string& object_json) {
-  std::string_view view(object_json);
+std::string_view Inner(const std::string& objectJson) {
+  std::string_view view(objectJson);
   if (view.size() >= 2) view = view.substr(1, view.size() - 2);
   return view;
 }
 
 }  // namespace
 
-void Journal::Call(std::string_view name, const std::string& args_json, HRESULT result) {
-  if (!enabled()) return;
-  Line("call", Inner(JsonObjectText().Text("name", name).Raw("args", args_json).Text("result", FormatHresult(result)).Finish()));
+void Journal::Call(std::string_view name, const std::string& argsJson, HRESULT result) {
+  if (!Enabled()) return;
+  Line("call", Inner(JsonObjectText().Text("name", name).Raw("args", argsJson).Text("result", FormatHresult(result)).Finish()));
 }
 
-void Journal::Event(double t_ms, std::string_view name, const std::string& args_json, HRESULT result) {
-  if (!enabled()) return;
+void Journal::Event(double tMs, std::string_view name, const std::string& argsJson, HRESULT result) {
+  if (!Enabled()) return;
   // Written ahead of whatever the delivery's handler caused (held back meanwhile).
-  std::string line = JsonObjectText().Number("t_ms", t_ms).Text("kind", "event").Finish();
+  std::string line = JsonObjectText().Number("t_ms", tMs).Text("kind", "event").Finish();
   line.pop_back();
   line += ',';
-  line += Inner(JsonObjectText().Text("name", name).Raw("args", args_json).Text("result", FormatHresult(result)).Finish());
+  line += Inner(JsonObjectText().Text("name", name).Raw("args", argsJson).Text("result", FormatHresult(result)).Finish());
   line += '}';
   std::lock_guard<std::mutex> lock(mutex_);
-  if (file_ != INVALID_HANDLE_VALUE) WriteLine(file_, line);
+  if (file_) WriteLine(file_.Get(), line);
 }
 
 void Journal::RequestSent(std::wstring_view uri, const std::vector<std::pair<std::wstring, std::wstring>>& headers,
                           bool filtered) {
-  if (!enabled()) return;
+  if (!Enabled()) return;
   const std::string args =
       JsonObjectText().Text("uri", uri).Raw("headers", HeaderListJson(headers)).Bool("filtered", filtered).Finish();
   Line("request_sent", Inner(JsonObjectText().Raw("args", args).Text("uri", uri).Raw("headers", HeaderListJson(headers)).Finish()));
 }
 
-void Journal::Note(std::string_view text, const std::string& details_json) {
-  if (!enabled()) return;
-  Line("note", Inner(JsonObjectText().Text("text", text).Raw("details", details_json).Finish()));
+void Journal::Note(std::string_view text, const std::string& detailsJson) {
+  if (!Enabled()) return;
+  Line("note", Inner(JsonObjectText().Text("text", text).Raw("details", detailsJson).Finish()));
 }
 
 }  // namespace quarvelin::standin

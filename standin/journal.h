@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "base/unique_any.h"
+
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -46,17 +48,17 @@ class Journal {
   // Returns false when the file cannot be opened (the journal is then off).
   bool Open(const std::wstring& path);
   void Close();
-  bool enabled() const { return file_ != INVALID_HANDLE_VALUE; }
+  bool Enabled() const { return file_.Valid(); }
 
   // Appends one line: the time stamp and kind first, then the given members.
-  void Call(std::string_view name, const std::string& args_json, HRESULT result);
+  void Call(std::string_view name, const std::string& argsJson, HRESULT result);
   // An event line stamped with when its delivery began.
-  void Event(double t_ms, std::string_view name, const std::string& args_json, HRESULT result);
+  void Event(double tMs, std::string_view name, const std::string& argsJson, HRESULT result);
   void RequestSent(std::wstring_view uri, const std::vector<std::pair<std::wstring, std::wstring>>& headers,
                    bool filtered);
-  void Note(std::string_view text, const std::string& details_json = "{}");
+  void Note(std::string_view text, const std::string& detailsJson = "{}");
   // A complete line: {"t_ms":..,"kind":..,<members>}.
-  void Line(std::string_view kind, std::string_view members_after_kind, double t_ms = -1);
+  void Line(std::string_view kind, std::string_view membersAfterKind, double tMs = -1);
 
   // While an event is being delivered, the lines of the calls its handler
   // makes are held back and written after the event's own line, which can
@@ -68,7 +70,7 @@ class Journal {
  private:
   void Append(const std::string& line);
   std::mutex mutex_;
-  HANDLE file_ = INVALID_HANDLE_VALUE;
+  UniqueFile file_;
   int holding_ = 0;
   std::vector<std::string> held_;
 };

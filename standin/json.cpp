@@ -61,15 +61,15 @@ class Parser {
     SkipBlanks();
     JsonValue value;
     if (!ParseValue(value, 0)) {
-      result.error = error_ + " at offset " + std::to_string(position_);
+      result.Error = error_ + " at offset " + std::to_string(position_);
       return result;
     }
     SkipBlanks();
     if (position_ != text_.size()) {
-      result.error = "unexpected text after the value at offset " + std::to_string(position_);
+      result.Error = "unexpected text after the value at offset " + std::to_string(position_);
       return result;
     }
-    result.value = std::move(value);
+    result.Value = std::move(value);
     return result;
   }
 

@@ -26,7 +26,7 @@ class JsonValue {
   static JsonValue MakeArray(Array items);
   static JsonValue MakeObject(Members members);
 
-  Kind kind() const { return kind_; }
+  Kind ValueKind() const { return kind_; }
   bool IsNull() const { return kind_ == Kind::Null; }
   bool IsBool() const { return kind_ == Kind::Bool; }
   bool IsNumber() const { return kind_ == Kind::Number; }
@@ -53,8 +53,8 @@ class JsonValue {
 };
 
 struct JsonParseResult {
-  std::optional<JsonValue> value;
-  std::string error;  // "<what> at offset <n>" when value is empty
+  std::optional<JsonValue> Value;
+  std::string Error;  // "<what> at offset <n>" when value is empty
 };
 
 // Parses one JSON text (RFC 8259; UTF-8; surrounding blanks allowed). \u escapes,

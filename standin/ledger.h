@@ -21,25 +21,25 @@ class TrackedObject {
   virtual const char* LedgerType() const = 0;
   // References held by anyone but the stand-in itself.
   virtual long ExternalReferences() const = 0;
-  std::uint64_t ledger_id = 0;
+  std::uint64_t LedgerId = 0;
 };
 
 struct LedgerObjectEntry {
-  std::string type;
-  std::uint64_t id = 0;
-  long refs = 0;  // held by others
+  std::string Type;
+  std::uint64_t Id = 0;
+  long Refs = 0;  // held by others
 };
 
 struct LedgerHandlerEntry {
-  std::string type;
-  bool completion = false;     // a completion handler must be released once it has been called
-  long held_by_runtime = 0;    // references the stand-in holds now
-  long outstanding = 0;        // references others hold, from the count the handler last reported
+  std::string Type;
+  bool Completion = false;     // a completion handler must be released once it has been called
+  long HeldByRuntime = 0;    // references the stand-in holds now
+  long Outstanding = 0;        // references others hold, from the count the handler last reported
 };
 
 struct LedgerSnapshot {
-  std::vector<LedgerObjectEntry> objects;
-  std::vector<LedgerHandlerEntry> handlers;
+  std::vector<LedgerObjectEntry> Objects;
+  std::vector<LedgerHandlerEntry> Handlers;
 };
 
 // Balanced: no completion handler is still held, and of the objects handed out
@@ -58,23 +58,23 @@ class Ledger {
   void Remove(TrackedObject* object);
 
   // A new handler reference taken by the stand-in; returns the entry's index.
-  std::size_t AddHandler(IUnknown* handler, const char* type, bool completion, unsigned long reported_count);
-  void HandlerAddRef(std::size_t index, unsigned long reported_count);
-  void HandlerRelease(std::size_t index, unsigned long reported_count);
+  std::size_t AddHandler(IUnknown* handler, const char* type, bool completion, unsigned long reportedCount);
+  void HandlerAddRef(std::size_t index, unsigned long reportedCount);
+  void HandlerRelease(std::size_t index, unsigned long reportedCount);
 
-  // With probe_handlers, asks every handler still held for its current count
+  // With probeHandlers, asks every handler still held for its current count
   // (an AddRef and a Release), so "outstanding" is read now rather than at
   // the stand-in's last AddRef or Release.
-  LedgerSnapshot Snapshot(bool probe_handlers = false);
+  LedgerSnapshot Snapshot(bool probeHandlers = false);
   std::size_t LiveObjects() const;
   long HeldHandlerReferences() const;
 
  private:
   mutable std::mutex mutex_;
   std::set<TrackedObject*> objects_;
-  std::uint64_t next_id_ = 1;
+  std::uint64_t nextId_ = 1;
   std::vector<LedgerHandlerEntry> handlers_;
-  std::vector<IUnknown*> handler_objects_;  // parallel to handlers_; null once no longer held
+  std::vector<IUnknown*> handlerObjects_;  // parallel to handlers_; null once no longer held
 };
 
 }  // namespace quarvelin::standin

@@ -30,15 +30,15 @@ class PageEvents {
   virtual void KeepAlive() = 0;
   virtual void LetGo() = 0;
 
-  virtual void NavigationStarting(std::uint64_t navigation_id, const std::wstring& uri, bool redirected) = 0;
+  virtual void NavigationStarting(std::uint64_t navigationId, const std::wstring& uri, bool redirected) = 0;
   // A request about to go out: raises WebResourceRequested when it matches a
   // filter and returns what the handlers set, which goes out with it (in the
   // order set). filtered says whether any filter matched.
   virtual HeaderList RequestStarting(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
                                      bool& filtered) = 0;
-  virtual void NavigationCompleted(std::uint64_t navigation_id, const std::wstring& uri, bool success,
+  virtual void NavigationCompleted(std::uint64_t navigationId, const std::wstring& uri, bool success,
                                    bool superseded) = 0;
-  virtual void MessagePosted(const std::wstring& message, bool as_json) = 0;
+  virtual void MessagePosted(const std::wstring& message, bool asJson) = 0;
   // Whether any registered filter matches.
   virtual bool MatchesFilter(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) const = 0;
 
@@ -62,7 +62,7 @@ class PageEventsRef {
     if (events_ != nullptr) events_->LetGo();
   }
   PageEvents* operator->() const { return events_; }
-  PageEvents* get() const { return events_; }
+  PageEvents* Get() const { return events_; }
 
  private:
   PageEvents* events_ = nullptr;

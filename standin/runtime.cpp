@@ -5,11 +5,11 @@
 
 #include "standin/com_refs.h"
 #include "standin/json.h"
-#include "standin/text.h"
+#include "base/unique_any.h"
 
 namespace quarvelin::standin {
 
-Ledger& RuntimeLedger() { return Runtime::Get().ledger(); }
+Ledger& RuntimeLedger() { return Runtime::Get().Ledger(); }
 
 Runtime& Runtime::Get() {
   static Runtime* runtime = new Runtime();  // never destroyed; see the header
@@ -28,21 +28,20 @@ std::wstring EnvironmentVariable(const wchar_t* name) {
 }
 
 bool ReadWholeFile(const std::wstring& path, std::string& contents) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  const UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
   contents.clear();
   char buffer[16384];
   DWORD read = 0;
   bool ok = true;
-  while ((ok = ReadFile(file, buffer, sizeof buffer, &read, nullptr) != FALSE) && read > 0) {
+  while ((ok = ReadFile(file.Get(), buffer, sizeof buffer, &read, nullptr) != FALSE) && read > 0) {
     contents.append(buffer, read);
     if (contents.size() > (16u << 20)) {  // a scenario is small; refuse anything absurd
       ok = false;
       break;
     }
   }
-  CloseHandle(file);
   return ok;
 }
 
@@ -55,45 +54,45 @@ BOOL CALLBACK CloseThreadWindow(HWND window, LPARAM) {
 
 }  // namespace
 
-void Runtime::Report(const std::string& text, const std::string& details_json) {
-  journal_.Note(text, details_json);
+void Runtime::Report(const std::string& text, const std::string& detailsJson) {
+  journal_.Note(text, detailsJson);
   OutputDebugStringA(("Quarvelin stand-in: " + text + "\n").c_str());
 }
 
 void Runtime::LoadFromEnvironment() {
-  const std::wstring journal_path = EnvironmentVariable(L"QUARVELIN_STANDIN_JOURNAL");
-  if (!journal_.Open(journal_path)) {
-    OutputDebugStringW((L"Quarvelin stand-in: cannot open the journal " + journal_path + L"\n").c_str());
+  const std::wstring journalPath = EnvironmentVariable(L"QUARVELIN_STANDIN_JOURNAL");
+  if (!journal_.Open(journalPath)) {
+    OutputDebugStringW((L"Quarvelin stand-in: cannot open the journal " + journalPath + L"\n").c_str());
   }
-  scenario_ = Scenario{};
-  const std::wstring scenario_path = EnvironmentVariable(L"QUARVELIN_STANDIN_SCENARIO");
-  if (scenario_path.empty()) {
+  scenario_ = standin::Scenario{};
+  const std::wstring scenarioPath = EnvironmentVariable(L"QUARVELIN_STANDIN_SCENARIO");
+  if (scenarioPath.empty()) {
     Report("no scenario; defaults apply");
     return;
   }
-  const std::string path_json = JsonObjectText().Text("path", std::wstring_view(scenario_path)).Finish();
+  const std::string pathJson = JsonObjectText().Text("path", std::wstring_view(scenarioPath)).Finish();
   std::string contents;
-  if (!ReadWholeFile(scenario_path, contents)) {
-    Report("scenario unreadable; defaults apply", path_json);
+  if (!ReadWholeFile(scenarioPath, contents)) {
+    Report("scenario unreadable; defaults apply", pathJson);
     return;
   }
   ScenarioLoad load = ParseScenario(contents);
-  for (const std::string& problem : load.problems) {
-    Report("scenario problem: " + problem, path_json);
+  for (const std::string& problem : load.Problems) {
+    Report("scenario problem: " + problem, pathJson);
   }
-  scenario_ = std::move(load.scenario);
+  scenario_ = std::move(load.Scenario);
   Report("scenario loaded", JsonObjectText()
-                                 .Text("path", std::wstring_view(scenario_path))
-                                 .Integer("message_rules", static_cast<long long>(scenario_.messages.size()))
-                                 .Integer("navigation_rules", static_cast<long long>(scenario_.navigations.size()))
-                                 .Integer("problems", static_cast<long long>(load.problems.size()))
+                                 .Text("path", std::wstring_view(scenarioPath))
+                                 .Integer("message_rules", static_cast<long long>(scenario_.Messages.size()))
+                                 .Integer("navigation_rules", static_cast<long long>(scenario_.Navigations.size()))
+                                 .Integer("problems", static_cast<long long>(load.Problems.size()))
                                  .Finish());
 }
 
 void Runtime::ScheduleExit() {
-  if (scenario_.exit_after_ms <= 0) return;
-  pump_.Schedule(scenario_.exit_after_ms, 0, [this] {
-    HWND root = last_parent_ != nullptr && IsWindow(last_parent_) ? GetAncestor(last_parent_, GA_ROOT) : nullptr;
+  if (scenario_.ExitAfterMs <= 0) return;
+  pump_.Schedule(scenario_.ExitAfterMs, 0, [this] {
+    HWND root = lastParent_ != nullptr && IsWindow(lastParent_) ? GetAncestor(lastParent_, GA_ROOT) : nullptr;
     Report("exit_after_ms reached; closing the window",
            JsonObjectText().Text("window", root != nullptr ? "controller parent" : "thread windows").Finish());
     if (root != nullptr) {
@@ -122,15 +121,15 @@ void Runtime::Reset() {
     return;
   }
   pump_.Clear();
-  factory_calls_ = 0;
-  last_parent_ = nullptr;
+  factoryCalls_ = 0;
+  lastParent_ = nullptr;
   LoadFromEnvironment();
   Report("reset");
   ScheduleExit();
 }
 
 void Runtime::WriteLedger(const char* reason) {
-  if (!journal_.enabled()) return;
+  if (!journal_.Enabled()) return;
   const LedgerSnapshot snapshot = ledger_.Snapshot(true);
   journal_.Line("ledger", "\"reason\":" + QuoteJsonString(reason) + "," + LedgerMembersJson(snapshot));
 }

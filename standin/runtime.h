@@ -21,7 +21,7 @@ class Runtime {
   static Runtime& Get();
 
   void SetModule(HMODULE module) { module_ = module; }
-  HMODULE module() const { return module_; }
+  HMODULE Module() const { return module_; }
 
   // On the first factory call, on the caller's thread: keeps the module loaded
   // for the rest of the process (the loader frees its own load right after the
@@ -32,23 +32,23 @@ class Runtime {
   // environment again; for tests that run many scenarios in one process.
   void Reset();
 
-  Journal& journal() { return journal_; }
-  Ledger& ledger() { return ledger_; }
-  Scenario& scenario() { return scenario_; }
-  DeliveryPump& pump() { return pump_; }
+  standin::Journal& Journal() { return journal_; }
+  standin::Ledger& Ledger() { return ledger_; }
+  standin::Scenario& Scenario() { return scenario_; }
+  DeliveryPump& Pump() { return pump_; }
 
   // Counts factory calls from 1.
-  int NextFactoryCall() { return ++factory_calls_; }
-  std::uint64_t NextNavigationId() { return ++navigation_ids_; }
+  int NextFactoryCall() { return ++factoryCalls_; }
+  std::uint64_t NextNavigationId() { return ++navigationIds_; }
 
   // The most recent parent window given to a controller; exit_after_ms closes its root.
-  void RememberParent(HWND parent) { last_parent_ = parent; }
+  void RememberParent(HWND parent) { lastParent_ = parent; }
 
   // Writes a "ledger" line with the balance as it stands.
   void WriteLedger(const char* reason);
 
   // A note in the journal and on the debugger output.
-  void Report(const std::string& text, const std::string& details_json = "{}");
+  void Report(const std::string& text, const std::string& detailsJson = "{}");
 
  private:
   Runtime() = default;
@@ -57,13 +57,13 @@ class Runtime {
 
   HMODULE module_ = nullptr;
   bool started_ = false;
-  Journal journal_;
-  Ledger ledger_;
-  Scenario scenario_;
+  standin::Journal journal_;
+  standin::Ledger ledger_;
+  standin::Scenario scenario_;
   DeliveryPump pump_;
-  int factory_calls_ = 0;
-  std::uint64_t navigation_ids_ = 0;
-  HWND last_parent_ = nullptr;
+  int factoryCalls_ = 0;
+  std::uint64_t navigationIds_ = 0;
+  HWND lastParent_ = nullptr;
 };
 
 }  // namespace quarvelin::standin

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "standin/json.h"
+#include "base/utf_conversion.h"
 #include "standin/text.h"
 
 namespace quarvelin::standin {
@@ -37,7 +38,7 @@ class Reader {
     const JsonValue* value = object.Find(key);
     if (value == nullptr) return;
     if (!value->IsString()) return Problem(where + "." + key, "expected a string");
-    out = Utf8ToWideText(value->AsString());
+    out = Utf8ToWide(value->AsString());
   }
 
   void ReadHresult(const JsonValue& object, const char* key, const std::string& where, HRESULT& out) {
@@ -71,17 +72,17 @@ void ReadEnvironment(Reader& reader, const JsonValue& object, EnvironmentPlan& p
   if (const JsonValue* fail = object.Find("fail")) {
     const std::string& word = fail->AsString();
     if (word == "none") {
-      plan.fail = CreationFailure::None;
+      plan.Fail = CreationFailure::None;
     } else if (word == "immediate") {
-      plan.fail = CreationFailure::Immediate;
+      plan.Fail = CreationFailure::Immediate;
     } else if (word == "later") {
-      plan.fail = CreationFailure::Later;
+      plan.Fail = CreationFailure::Later;
     } else {
       reader.Problem(where + ".fail", "expected \"none\", \"immediate\" or \"later\"");
     }
   }
-  reader.ReadInt(object, "attempts", where, plan.attempts, 0);
-  reader.ReadHresult(object, "hresult", where, plan.hresult);
+  reader.ReadInt(object, "attempts", where, plan.Attempts, 0);
+  reader.ReadHresult(object, "hresult", where, plan.Hresult);
 }
 
 void ReadController(Reader& reader, const JsonValue& object, ControllerPlan& plan) {
@@ -89,14 +90,14 @@ void ReadController(Reader& reader, const JsonValue& object, ControllerPlan& pla
   if (const JsonValue* fail = object.Find("fail")) {
     const std::string& word = fail->AsString();
     if (word == "none") {
-      plan.fail_later = false;
+      plan.FailLater = false;
     } else if (word == "later") {
-      plan.fail_later = true;
+      plan.FailLater = true;
     } else {
       reader.Problem(where + ".fail", "expected \"none\" or \"later\"");
     }
   }
-  reader.ReadHresult(object, "hresult", where, plan.hresult);
+  reader.ReadHresult(object, "hresult", where, plan.Hresult);
 }
 
 std::optional<MessageRule> ReadMessageRule(Reader& reader, const JsonValue& object, const std::string& where) {
@@ -107,9 +108,9 @@ std::optional<MessageRule> ReadMessageRule(Reader& reader, const JsonValue& obje
   MessageRule rule;
   if (const JsonValue* when = object.Find("when")) {
     if (when->AsString() == "page_string") {
-      rule.when = MessageTrigger::PageString;
+      rule.When = MessageTrigger::PageString;
     } else if (when->AsString() == "navigation_completed") {
-      rule.when = MessageTrigger::NavigationCompleted;
+      rule.When = MessageTrigger::NavigationCompleted;
     } else {
       reader.Problem(where + ".when", "expected \"page_string\" or \"navigation_completed\"; rule ignored");
       return std::nullopt;
@@ -117,17 +118,17 @@ std::optional<MessageRule> ReadMessageRule(Reader& reader, const JsonValue& obje
   }
   if (const JsonValue* page = object.Find("page")) {
     if (page->AsString() != "any") {
-      rule.page = PageKindFromName(page->AsString());
-      if (!rule.page) {
+      rule.Page = PageKindFromName(page->AsString());
+      if (!rule.Page) {
         reader.Problem(where + ".page", "expected \"loader\", \"error\", \"other\" or \"any\"; rule ignored");
         return std::nullopt;
       }
     }
   }
-  reader.ReadText(object, "uri_prefix", where, rule.uri_prefix);
+  reader.ReadText(object, "uri_prefix", where, rule.UriPrefix);
   if (const JsonValue* success = object.Find("success")) {
     if (success->IsBool()) {
-      rule.success = success->AsBool();
+      rule.Success = success->AsBool();
     } else if (!success->IsNull()) {
       reader.Problem(where + ".success", "expected true, false or null");
     }
@@ -136,10 +137,10 @@ std::optional<MessageRule> ReadMessageRule(Reader& reader, const JsonValue& obje
     reader.Problem(where, "has no \"post\"; rule ignored");
     return std::nullopt;
   }
-  reader.ReadText(object, "post", where, rule.post);
-  reader.ReadBool(object, "as_json", where, rule.as_json);
-  reader.ReadInt(object, "delay_ms", where, rule.delay_ms, 0);
-  reader.ReadInt(object, "times", where, rule.times, -1);
+  reader.ReadText(object, "post", where, rule.Post);
+  reader.ReadBool(object, "as_json", where, rule.AsJson);
+  reader.ReadInt(object, "delay_ms", where, rule.DelayMs, 0);
+  reader.ReadInt(object, "times", where, rule.Times, -1);
   return rule;
 }
 
@@ -149,14 +150,14 @@ std::optional<NavigationRule> ReadNavigationRule(Reader& reader, const JsonValue
     return std::nullopt;
   }
   NavigationRule rule;
-  reader.ReadText(object, "uri_prefix", where, rule.uri_prefix);
+  reader.ReadText(object, "uri_prefix", where, rule.UriPrefix);
   if (const JsonValue* outcomes = object.Find("outcomes")) {
     for (const JsonValue& outcome : outcomes->AsArray()) {
       const std::string& word = outcome.AsString();
       if (word == "succeed" || word == "success") {
-        rule.outcomes.push_back(NavigationOutcome::Succeed);
+        rule.Outcomes.push_back(NavigationOutcome::Succeed);
       } else if (word == "fail") {
-        rule.outcomes.push_back(NavigationOutcome::Fail);
+        rule.Outcomes.push_back(NavigationOutcome::Fail);
       } else {
         reader.Problem(where + ".outcomes", "expected \"succeed\" or \"fail\"; entry skipped");
       }
@@ -165,24 +166,24 @@ std::optional<NavigationRule> ReadNavigationRule(Reader& reader, const JsonValue
   }
   if (const JsonValue* repeat = object.Find("repeat")) {
     if (repeat->AsString() == "last") {
-      rule.repeat = OutcomeRepeat::Last;
+      rule.Repeat = OutcomeRepeat::Last;
     } else if (repeat->AsString() == "cycle") {
-      rule.repeat = OutcomeRepeat::Cycle;
+      rule.Repeat = OutcomeRepeat::Cycle;
     } else {
       reader.Problem(where + ".repeat", "expected \"last\" or \"cycle\"");
     }
   }
-  reader.ReadText(object, "redirect_to", where, rule.redirect_to);
+  reader.ReadText(object, "redirect_to", where, rule.RedirectTo);
   if (object.Find("delay_ms") != nullptr) {
     int delay = 0;
     reader.ReadInt(object, "delay_ms", where, delay, 0);
-    rule.delay_ms = delay;
+    rule.DelayMs = delay;
   }
   if (const JsonValue* requests = object.Find("requests")) {
     if (!requests->IsArray()) reader.Problem(where + ".requests", "expected an array of strings");
     for (const JsonValue& request : requests->AsArray()) {
       if (request.IsString()) {
-        rule.requests.push_back(Utf8ToWideText(request.AsString()));
+        rule.Requests.push_back(Utf8ToWide(request.AsString()));
       } else {
         reader.Problem(where + ".requests", "expected strings; entry skipped");
       }
@@ -197,35 +198,35 @@ bool StartsWith(std::wstring_view text, std::wstring_view prefix) {
 
 }  // namespace
 
-ScenarioLoad ParseScenario(std::string_view json_text) {
+ScenarioLoad ParseScenario(std::string_view jsonText) {
   ScenarioLoad load;
   // A UTF-8 byte order mark is tolerated; editors like to write one.
-  if (json_text.substr(0, 3) == "\xEF\xBB\xBF") json_text.remove_prefix(3);
-  JsonParseResult parsed = ParseJson(json_text);
-  if (!parsed.value) {
-    load.problems.push_back("scenario is not valid JSON (" + parsed.error + "); defaults apply");
+  if (jsonText.substr(0, 3) == "\xEF\xBB\xBF") jsonText.remove_prefix(3);
+  JsonParseResult parsed = ParseJson(jsonText);
+  if (!parsed.Value) {
+    load.Problems.push_back("scenario is not valid JSON (" + parsed.Error + "); defaults apply");
     return load;
   }
-  const JsonValue& root = *parsed.value;
+  const JsonValue& root = *parsed.Value;
   if (!root.IsObject()) {
-    load.problems.push_back("scenario is not a JSON object; defaults apply");
+    load.Problems.push_back("scenario is not a JSON object; defaults apply");
     return load;
   }
-  Reader reader(load.problems);
-  Scenario& scenario = load.scenario;
-  if (const JsonValue* environment = root.Find("environment")) ReadEnvironment(reader, *environment, scenario.environment);
-  if (const JsonValue* controller = root.Find("controller")) ReadController(reader, *controller, scenario.controller);
-  reader.ReadBool(root, "controller2_available", "scenario", scenario.controller2_available);
-  reader.ReadBool(root, "settings3_available", "scenario", scenario.settings3_available);
+  Reader reader(load.Problems);
+  Scenario& scenario = load.Scenario;
+  if (const JsonValue* environment = root.Find("environment")) ReadEnvironment(reader, *environment, scenario.Environment);
+  if (const JsonValue* controller = root.Find("controller")) ReadController(reader, *controller, scenario.Controller);
+  reader.ReadBool(root, "controller2_available", "scenario", scenario.Controller2Available);
+  reader.ReadBool(root, "settings3_available", "scenario", scenario.Settings3Available);
   if (const JsonValue* delays = root.Find("delays_ms")) {
-    reader.ReadInt(*delays, "completion", "delays_ms", scenario.completion_delay_ms, 0);
-    reader.ReadInt(*delays, "navigation", "delays_ms", scenario.navigation_delay_ms, 0);
+    reader.ReadInt(*delays, "completion", "delays_ms", scenario.CompletionDelayMs, 0);
+    reader.ReadInt(*delays, "navigation", "delays_ms", scenario.NavigationDelayMs, 0);
   }
   if (const JsonValue* messages = root.Find("messages")) {
     const auto& items = messages->AsArray();
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (auto rule = ReadMessageRule(reader, items[i], "messages[" + std::to_string(i) + "]")) {
-        scenario.messages.push_back(std::move(*rule));
+        scenario.Messages.push_back(std::move(*rule));
       }
     }
   }
@@ -233,11 +234,11 @@ ScenarioLoad ParseScenario(std::string_view json_text) {
     const auto& items = navigations->AsArray();
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (auto rule = ReadNavigationRule(reader, items[i], "navigations[" + std::to_string(i) + "]")) {
-        scenario.navigations.push_back(std::move(*rule));
+        scenario.Navigations.push_back(std::move(*rule));
       }
     }
   }
-  reader.ReadInt(root, "exit_after_ms", "scenario", scenario.exit_after_ms, 0);
+  reader.ReadInt(root, "exit_after_ms", "scenario", scenario.ExitAfterMs, 0);
   return load;
 }
 
@@ -256,23 +257,23 @@ const char* PageKindName(PageKind kind) {
   return "other";
 }
 
-PlannedNavigation PlanNavigation(std::vector<NavigationRule>& rules, std::wstring_view uri, int default_delay_ms) {
+PlannedNavigation PlanNavigation(std::vector<NavigationRule>& rules, std::wstring_view uri, int defaultDelayMs) {
   PlannedNavigation plan;
-  plan.delay_ms = default_delay_ms;
+  plan.DelayMs = defaultDelayMs;
   for (NavigationRule& rule : rules) {
-    if (!StartsWith(uri, rule.uri_prefix)) continue;
-    plan.matched_rule = true;
-    if (!rule.outcomes.empty()) {
-      std::size_t index = rule.consumed;
-      if (index >= rule.outcomes.size()) {
-        index = rule.repeat == OutcomeRepeat::Cycle ? index % rule.outcomes.size() : rule.outcomes.size() - 1;
+    if (!StartsWith(uri, rule.UriPrefix)) continue;
+    plan.MatchedRule = true;
+    if (!rule.Outcomes.empty()) {
+      std::size_t index = rule.Consumed;
+      if (index >= rule.Outcomes.size()) {
+        index = rule.Repeat == OutcomeRepeat::Cycle ? index % rule.Outcomes.size() : rule.Outcomes.size() - 1;
       }
-      plan.success = rule.outcomes[index] == NavigationOutcome::Succeed;
-      ++rule.consumed;
+      plan.Success = rule.Outcomes[index] == NavigationOutcome::Succeed;
+      ++rule.Consumed;
     }
-    plan.redirect_to = rule.redirect_to;
-    if (rule.delay_ms) plan.delay_ms = *rule.delay_ms;
-    plan.requests = rule.requests;
+    plan.RedirectTo = rule.RedirectTo;
+    if (rule.DelayMs) plan.DelayMs = *rule.DelayMs;
+    plan.Requests = rule.Requests;
     break;
   }
   return plan;
@@ -281,16 +282,16 @@ PlannedNavigation PlanNavigation(std::vector<NavigationRule>& rules, std::wstrin
 std::vector<MessageRule> FireMessageRules(std::vector<MessageRule>& rules, const LoadedDocument& document) {
   std::vector<MessageRule> fired;
   for (MessageRule& rule : rules) {
-    if (rule.times == 0) continue;
+    if (rule.Times == 0) continue;
     bool matches = false;
-    if (rule.when == MessageTrigger::PageString) {
-      matches = document.page_string && (!rule.page || *rule.page == document.page);
+    if (rule.When == MessageTrigger::PageString) {
+      matches = document.PageString && (!rule.Page || *rule.Page == document.Page);
     } else {
-      matches = !document.page_string && StartsWith(document.uri, rule.uri_prefix) &&
-                (!rule.success || *rule.success == document.success);
+      matches = !document.PageString && StartsWith(document.Uri, rule.UriPrefix) &&
+                (!rule.Success || *rule.Success == document.Success);
     }
     if (!matches) continue;
-    if (rule.times > 0) --rule.times;
+    if (rule.Times > 0) --rule.Times;
     fired.push_back(rule);
   }
   return fired;

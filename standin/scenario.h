@@ -18,14 +18,14 @@ namespace quarvelin::standin {
 enum class CreationFailure { None, Immediate, Later };
 
 struct EnvironmentPlan {
-  CreationFailure fail = CreationFailure::None;
-  int attempts = 1;  // factory calls that fail, counted from the first
-  HRESULT hresult = E_FAIL;
+  CreationFailure Fail = CreationFailure::None;
+  int Attempts = 1;  // factory calls that fail, counted from the first
+  HRESULT Hresult = E_FAIL;
 };
 
 struct ControllerPlan {
-  bool fail_later = false;
-  HRESULT hresult = E_FAIL;
+  bool FailLater = false;
+  HRESULT Hresult = E_FAIL;
 };
 
 enum class PageKind { Loader, Error, Other };
@@ -33,49 +33,49 @@ enum class PageKind { Loader, Error, Other };
 enum class MessageTrigger { PageString, NavigationCompleted };
 
 struct MessageRule {
-  MessageTrigger when = MessageTrigger::PageString;
-  std::optional<PageKind> page;     // page_string rules: nothing means any page
-  std::wstring uri_prefix;          // navigation_completed rules: empty matches every URI
-  std::optional<bool> success;      // navigation_completed rules: nothing matches both
-  std::wstring post;
-  bool as_json = false;
-  int delay_ms = 0;
-  int times = -1;  // firings left; -1 fires every time
+  MessageTrigger When = MessageTrigger::PageString;
+  std::optional<PageKind> Page;     // page_string rules: nothing means any page
+  std::wstring UriPrefix;          // navigation_completed rules: empty matches every URI
+  std::optional<bool> Success;      // navigation_completed rules: nothing matches both
+  std::wstring Post;
+  bool AsJson = false;
+  int DelayMs = 0;
+  int Times = -1;  // firings left; -1 fires every time
 };
 
 enum class NavigationOutcome { Succeed, Fail };
 enum class OutcomeRepeat { Last, Cycle };
 
 struct NavigationRule {
-  std::wstring uri_prefix;
-  std::vector<NavigationOutcome> outcomes;  // empty: every navigation succeeds
-  OutcomeRepeat repeat = OutcomeRepeat::Last;
-  std::wstring redirect_to;  // empty: no redirect
-  std::optional<int> delay_ms;
-  std::vector<std::wstring> requests;  // sub-resources the page asks for once it loads
-  std::size_t consumed = 0;            // outcomes used so far
+  std::wstring UriPrefix;
+  std::vector<NavigationOutcome> Outcomes;  // empty: every navigation succeeds
+  OutcomeRepeat Repeat = OutcomeRepeat::Last;
+  std::wstring RedirectTo;  // empty: no redirect
+  std::optional<int> DelayMs;
+  std::vector<std::wstring> Requests;  // sub-resources the page asks for once it loads
+  std::size_t Consumed = 0;            // outcomes used so far
 };
 
 struct Scenario {
-  EnvironmentPlan environment;
-  ControllerPlan controller;
-  bool controller2_available = true;
-  bool settings3_available = true;
-  int completion_delay_ms = 10;
-  int navigation_delay_ms = 30;
-  std::vector<MessageRule> messages;
-  std::vector<NavigationRule> navigations;
-  int exit_after_ms = 0;
+  EnvironmentPlan Environment;
+  ControllerPlan Controller;
+  bool Controller2Available = true;
+  bool Settings3Available = true;
+  int CompletionDelayMs = 10;
+  int NavigationDelayMs = 30;
+  std::vector<MessageRule> Messages;
+  std::vector<NavigationRule> Navigations;
+  int ExitAfterMs = 0;
 };
 
 struct ScenarioLoad {
-  Scenario scenario;
-  std::vector<std::string> problems;  // one line each; the defaults stand in for what was refused
+  Scenario Scenario;
+  std::vector<std::string> Problems;  // one line each; the defaults stand in for what was refused
 };
 
 // Reads a scenario. Malformed JSON gives the defaults and one problem; a field
 // of the wrong type or an unknown word gives a problem and keeps that field's default.
-ScenarioLoad ParseScenario(std::string_view json_text);
+ScenarioLoad ParseScenario(std::string_view jsonText);
 
 // Which embedded page a page string is: the start-up page has the element
 // "loaderFill", the error page the element "retryBtn".
@@ -85,20 +85,20 @@ const char* PageKindName(PageKind kind);
 // What one Navigate call to uri does, from the first rule whose prefix it
 // starts with; consumes one outcome of that rule.
 struct PlannedNavigation {
-  bool matched_rule = false;
-  bool success = true;
-  std::wstring redirect_to;
-  int delay_ms = 0;
-  std::vector<std::wstring> requests;
+  bool MatchedRule = false;
+  bool Success = true;
+  std::wstring RedirectTo;
+  int DelayMs = 0;
+  std::vector<std::wstring> Requests;
 };
-PlannedNavigation PlanNavigation(std::vector<NavigationRule>& rules, std::wstring_view uri, int default_delay_ms);
+PlannedNavigation PlanNavigation(std::vector<NavigationRule>& rules, std::wstring_view uri, int defaultDelayMs);
 
 // A document that has just finished loading, as the message rules see it.
 struct LoadedDocument {
-  bool page_string = false;
-  PageKind page = PageKind::Other;
-  std::wstring uri;  // the URI reported at completion (after any redirect)
-  bool success = true;
+  bool PageString = false;
+  PageKind Page = PageKind::Other;
+  std::wstring Uri;  // the URI reported at completion (after any redirect)
+  bool Success = true;
 };
 
 // The rules that fire for a loaded document, in scenario order; each firing

@@ -27,15 +27,15 @@ class ScriptedPage final : public PageEngine {
 
   void Navigate(const std::wstring& uri) override {
     Runtime& runtime = Runtime::Get();
-    PlannedNavigation plan = PlanNavigation(runtime.scenario().navigations, uri, runtime.scenario().navigation_delay_ms);
-    if (!plan.redirect_to.empty()) plan.redirect_to = CanonicalUri(plan.redirect_to);
-    for (std::wstring& request : plan.requests) request = CanonicalUri(request);
+    PlannedNavigation plan = PlanNavigation(runtime.Scenario().Navigations, uri, runtime.Scenario().NavigationDelayMs);
+    if (!plan.RedirectTo.empty()) plan.RedirectTo = CanonicalUri(plan.RedirectTo);
+    for (std::wstring& request : plan.Requests) request = CanonicalUri(request);
     Begin(uri, false, PageKind::Other, plan);
   }
 
   void NavigateToString(const std::wstring&, PageKind page) override {
     PlannedNavigation plan;
-    plan.delay_ms = Runtime::Get().scenario().navigation_delay_ms;
+    plan.DelayMs = Runtime::Get().Scenario().NavigationDelayMs;
     Begin(PageStringUri, true, page, plan);
   }
 
@@ -45,18 +45,18 @@ class ScriptedPage final : public PageEngine {
 
  private:
   struct Pending {
-    std::uint64_t id = 0;
-    std::wstring uri;  // as reported so far (the redirect target once that has started)
-    bool page_string = false;
-    PageKind page = PageKind::Other;
+    std::uint64_t Id = 0;
+    std::wstring Uri;  // as reported so far (the redirect target once that has started)
+    bool PageString = false;
+    PageKind Page = PageKind::Other;
   };
 
-  void Begin(const std::wstring& uri, bool page_string, PageKind page, const PlannedNavigation& plan);
+  void Begin(const std::wstring& uri, bool pageString, PageKind page, const PlannedNavigation& plan);
   void SupersedePending();
   void Request(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context);
   void Completed(std::uint64_t id, const std::wstring& uri, bool success, bool superseded);
   void ScheduleMessages(const LoadedDocument& document);
-  void PostWebMessage(std::uint64_t document, const std::wstring& message, bool as_json);
+  void PostWebMessage(std::uint64_t document, const std::wstring& message, bool asJson);
 
   WebViewWindow& window_;
   PageEvents& events_;
@@ -70,45 +70,45 @@ void ScriptedPage::SupersedePending() {
   pending_.reset();
   // The old navigation's first NavigationStarting is untagged and stays; its
   // redirect, requests and completion go, and it completes now, unsuccessfully.
-  Runtime::Get().pump().Cancel([&](const Delivery& delivery) { return delivery.tag == old.id; });
+  Runtime::Get().Pump().Cancel([&](const Delivery& delivery) { return delivery.Tag == old.Id; });
   PageEventsRef events(&events_);
-  Runtime::Get().pump().Schedule(0, 0, [this, events, old] { Completed(old.id, old.uri, false, true); });
+  Runtime::Get().Pump().Schedule(0, 0, [this, events, old] { Completed(old.Id, old.Uri, false, true); });
 }
 
-void ScriptedPage::Begin(const std::wstring& uri, bool page_string, PageKind page, const PlannedNavigation& plan) {
+void ScriptedPage::Begin(const std::wstring& uri, bool pageString, PageKind page, const PlannedNavigation& plan) {
   SupersedePending();
   Runtime& runtime = Runtime::Get();
-  DeliveryPump& pump = runtime.pump();
+  DeliveryPump& pump = runtime.Pump();
   const std::uint64_t id = runtime.NextNavigationId();
-  pending_ = Pending{id, uri, page_string, page};
-  window_.SetAddress(page_string ? uri + PageLabel(page) : uri);
+  pending_ = Pending{id, uri, pageString, page};
+  window_.SetAddress(pageString ? uri + PageLabel(page) : uri);
 
   // Every delivery keeps the web view (and so this page) alive until it has run.
   PageEventsRef events(&events_);
   pump.Schedule(0, 0, [events, id, uri] { events->NavigationStarting(id, uri, false); });
-  if (!page_string) {
+  if (!pageString) {
     pump.Schedule(0, id, [this, events, uri] { Request(uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT); });
   }
-  std::wstring final_uri = uri;
-  if (!plan.redirect_to.empty()) {
-    final_uri = plan.redirect_to;
-    const std::wstring target = plan.redirect_to;
-    pump.Schedule(plan.delay_ms / 2.0, id, [this, events, id, target] {
+  std::wstring finalUri = uri;
+  if (!plan.RedirectTo.empty()) {
+    finalUri = plan.RedirectTo;
+    const std::wstring target = plan.RedirectTo;
+    pump.Schedule(plan.DelayMs / 2.0, id, [this, events, id, target] {
       window_.SetAddress(target);
       events->NavigationStarting(id, target, true);
-      if (pending_ && pending_->id == id) pending_->uri = target;
+      if (pending_ && pending_->Id == id) pending_->Uri = target;
     });
-    pump.Schedule(plan.delay_ms / 2.0, id,
+    pump.Schedule(plan.DelayMs / 2.0, id,
                   [this, events, target] { Request(target, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT); });
   }
-  if (plan.success) {
-    for (const std::wstring& request : plan.requests) {
-      pump.Schedule(plan.delay_ms, id,
+  if (plan.Success) {
+    for (const std::wstring& request : plan.Requests) {
+      pump.Schedule(plan.DelayMs, id,
                     [this, events, request] { Request(request, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_OTHER); });
     }
   }
-  const bool success = plan.success;
-  pump.Schedule(plan.delay_ms, id, [this, events, id, final_uri, success] { Completed(id, final_uri, success, false); });
+  const bool success = plan.Success;
+  pump.Schedule(plan.DelayMs, id, [this, events, id, finalUri, success] { Completed(id, finalUri, success, false); });
 }
 
 void ScriptedPage::Request(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
@@ -118,7 +118,7 @@ void ScriptedPage::Request(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CO
 
 void ScriptedPage::Completed(std::uint64_t id, const std::wstring& uri, bool success, bool superseded) {
   std::optional<Pending> finished;
-  if (pending_ && pending_->id == id) {
+  if (pending_ && pending_->Id == id) {
     finished = pending_;
     pending_.reset();
   }
@@ -126,34 +126,34 @@ void ScriptedPage::Completed(std::uint64_t id, const std::wstring& uri, bool suc
   events_.NavigationCompleted(id, uri, success, superseded);
   if (superseded || !finished) return;
   LoadedDocument document;
-  document.page_string = finished->page_string;
-  document.page = finished->page;
-  document.uri = uri;
-  document.success = success;
+  document.PageString = finished->PageString;
+  document.Page = finished->Page;
+  document.Uri = uri;
+  document.Success = success;
   ScheduleMessages(document);
 }
 
 void ScriptedPage::ScheduleMessages(const LoadedDocument& document) {
   Runtime& runtime = Runtime::Get();
-  const std::vector<MessageRule> fired = FireMessageRules(runtime.scenario().messages, document);
+  const std::vector<MessageRule> fired = FireMessageRules(runtime.Scenario().Messages, document);
   PageEventsRef events(&events_);
   const std::uint64_t shown = document_;
   for (const MessageRule& rule : fired) {
-    const std::wstring message = rule.post;
-    const bool as_json = rule.as_json;
-    runtime.pump().Schedule(rule.delay_ms, 0,
-                            [this, events, shown, message, as_json] { PostWebMessage(shown, message, as_json); });
+    const std::wstring message = rule.Post;
+    const bool asJson = rule.AsJson;
+    runtime.Pump().Schedule(rule.DelayMs, 0,
+                            [this, events, shown, message, asJson] { PostWebMessage(shown, message, asJson); });
   }
 }
 
-void ScriptedPage::PostWebMessage(std::uint64_t document, const std::wstring& message, bool as_json) {
+void ScriptedPage::PostWebMessage(std::uint64_t document, const std::wstring& message, bool asJson) {
   if (document != document_) {
     // The page that would have posted it has been replaced.
-    Runtime::Get().journal().Note("web message dropped: its page is no longer shown",
+    Runtime::Get().Journal().Note("web message dropped: its page is no longer shown",
                                   JsonObjectText().Text("message", std::wstring_view(message)).Finish());
     return;
   }
-  events_.MessagePosted(message, as_json);
+  events_.MessagePosted(message, asJson);
 }
 
 class ScriptedEngine final : public BrowserEngine {

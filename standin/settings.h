@@ -7,9 +7,10 @@
 
 namespace quarvelin::standin {
 
-class Settings final : public CountedObject<ICoreWebView2Settings3> {
+class Settings final
+    : public CountedObject<InterfaceChain<ICoreWebView2Settings3, ICoreWebView2Settings2, ICoreWebView2Settings>> {
  public:
-  explicit Settings(bool settings3_available) : settings3_available_(settings3_available) {}
+  explicit Settings(bool settings3Available) : settings3Available_(settings3Available) {}
   const char* LedgerType() const override { return "Settings"; }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
@@ -17,16 +18,16 @@ class Settings final : public CountedObject<ICoreWebView2Settings3> {
   HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL enabled) override;
   HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL enabled) override;
 
-  bool dev_tools_enabled() const { return dev_tools_enabled_; }
-  bool default_context_menus_enabled() const { return default_context_menus_enabled_; }
-  bool browser_accelerator_keys_enabled() const { return browser_accelerator_keys_enabled_; }
+  bool DevToolsEnabled() const { return devToolsEnabled_; }
+  bool DefaultContextMenusEnabled() const { return defaultContextMenusEnabled_; }
+  bool BrowserAcceleratorKeysEnabled() const { return browserAcceleratorKeysEnabled_; }
 
  private:
-  bool settings3_available_;
+  bool settings3Available_;
   // A fresh web view has all three on.
-  bool dev_tools_enabled_ = true;
-  bool default_context_menus_enabled_ = true;
-  bool browser_accelerator_keys_enabled_ = true;
+  bool devToolsEnabled_ = true;
+  bool defaultContextMenusEnabled_ = true;
+  bool browserAcceleratorKeysEnabled_ = true;
 };
 
 }  // namespace quarvelin::standin

@@ -1,38 +1,8 @@
 #include "standin/text.h"
 
-#include <objbase.h>
-
 #include <cstdio>
-#include <cstring>
 
 namespace quarvelin::standin {
-
-std::string WideToUtf8(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
-  if (length > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length, nullptr, nullptr);
-  }
-  return out;
-}
-
-std::wstring Utf8ToWideText(std::string_view text) {
-  if (text.empty()) return {};
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-  if (length > 0) {
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
-  }
-  return out;
-}
-
-std::string FormatHresult(HRESULT value) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "0x%08lX", static_cast<unsigned long>(static_cast<ULONG>(value)));
-  return buffer;
-}
 
 std::string FormatGuid(const GUID& id) {
   char buffer[48];
@@ -71,15 +41,6 @@ std::optional<HRESULT> ParseHresult(std::string_view text) {
   if (value > 0xFFFFFFFFull) return std::nullopt;
   const auto bits = static_cast<ULONG>(negative ? (0ull - value) : value);
   return static_cast<HRESULT>(bits);
-}
-
-LPWSTR CoTaskMemDuplicate(std::wstring_view text) {
-  const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-  auto* copy = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
-  if (copy == nullptr) return nullptr;
-  if (!text.empty()) std::memcpy(copy, text.data(), text.size() * sizeof(wchar_t));
-  copy[text.size()] = L'\0';
-  return copy;
 }
 
 }  // namespace quarvelin::standin

@@ -12,9 +12,9 @@ constexpr UINT RunMessage = WM_APP + 7;
 UiThreadQueue::~UiThreadQueue() {
   HWND window = nullptr;
   {
-    std::lock_guard<std::mutex> lock(shared_->mutex);
-    window = shared_->window;
-    shared_->window = nullptr;
+    std::lock_guard<std::mutex> lock(shared_->Mutex);
+    window = shared_->Window;
+    shared_->Window = nullptr;
     shared_->work.clear();
   }
   if (window != nullptr) {
@@ -24,26 +24,26 @@ UiThreadQueue::~UiThreadQueue() {
 }
 
 bool UiThreadQueue::Create(HMODULE module) {
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof window_class;
-  window_class.lpfnWndProc = &UiThreadQueue::WindowProc;
-  window_class.hInstance = module;
-  window_class.lpszClassName = QueueClassName;
-  RegisterClassExW(&window_class);  // fails harmlessly when already registered
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = &UiThreadQueue::WindowProc;
+  windowClass.hInstance = module;
+  windowClass.lpszClassName = QueueClassName;
+  RegisterClassExW(&windowClass);  // fails harmlessly when already registered
   HWND window = CreateWindowExW(0, QueueClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
   if (window == nullptr) return false;
   SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  std::lock_guard<std::mutex> lock(shared_->mutex);
-  shared_->window = window;
+  std::lock_guard<std::mutex> lock(shared_->Mutex);
+  shared_->Window = window;
   return true;
 }
 
 void UiThreadQueue::Post(std::function<void()> work) {
-  std::lock_guard<std::mutex> lock(shared_->mutex);
-  if (shared_->window == nullptr) return;
-  const bool was_empty = shared_->work.empty();
+  std::lock_guard<std::mutex> lock(shared_->Mutex);
+  if (shared_->Window == nullptr) return;
+  const bool wasEmpty = shared_->work.empty();
   shared_->work.push_back(std::move(work));
-  if (was_empty) PostMessageW(shared_->window, RunMessage, 0, 0);
+  if (wasEmpty) PostMessageW(shared_->Window, RunMessage, 0, 0);
 }
 
 void UiThreadQueue::RunPending() {
@@ -51,12 +51,12 @@ void UiThreadQueue::RunPending() {
   std::function<void()> work;
   bool more = false;
   {
-    std::lock_guard<std::mutex> lock(shared_->mutex);
+    std::lock_guard<std::mutex> lock(shared_->Mutex);
     if (shared_->work.empty()) return;
     work = std::move(shared_->work.front());
     shared_->work.pop_front();
     more = !shared_->work.empty();
-    if (more) PostMessageW(shared_->window, RunMessage, 0, 0);
+    if (more) PostMessageW(shared_->Window, RunMessage, 0, 0);
   }
   if (work) work();
 }

@@ -28,9 +28,9 @@ class UiThreadQueue {
   void RunPending();
 
   struct Shared {
-    std::mutex mutex;
+    std::mutex Mutex;
     std::deque<std::function<void()>> work;
-    HWND window = nullptr;
+    HWND Window = nullptr;
   };
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
 };

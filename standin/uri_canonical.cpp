@@ -24,17 +24,17 @@ std::wstring CanonicalUri(std::wstring_view uri) {
   std::wstring_view rest = uri.substr(colon + 1);
   if (rest.substr(0, 2) != L"//") return scheme + L":" + std::wstring(rest);
   rest.remove_prefix(2);
-  const std::size_t authority_end = rest.find_first_of(L"/?#");
-  const std::wstring_view authority = rest.substr(0, authority_end);
-  const std::wstring_view tail = authority_end == std::wstring_view::npos ? std::wstring_view() : rest.substr(authority_end);
+  const std::size_t authorityEnd = rest.find_first_of(L"/?#");
+  const std::wstring_view authority = rest.substr(0, authorityEnd);
+  const std::wstring_view tail = authorityEnd == std::wstring_view::npos ? std::wstring_view() : rest.substr(authorityEnd);
   // User information keeps its case; the host and port do not have one that matters.
   const std::size_t at = authority.rfind(L'@');
-  std::wstring canonical_authority = at == std::wstring_view::npos
+  std::wstring canonicalAuthority = at == std::wstring_view::npos
                                          ? Lower(authority)
                                          : std::wstring(authority.substr(0, at + 1)) + Lower(authority.substr(at + 1));
-  const bool hierarchical_web = scheme == L"http" || scheme == L"https";
-  const bool needs_root = hierarchical_web && (tail.empty() || tail.front() != L'/');
-  return scheme + L"://" + canonical_authority + (needs_root ? L"/" : L"") + std::wstring(tail);
+  const bool hierarchicalWeb = scheme == L"http" || scheme == L"https";
+  const bool needsRoot = hierarchicalWeb && (tail.empty() || tail.front() != L'/');
+  return scheme + L"://" + canonicalAuthority + (needsRoot ? L"/" : L"") + std::wstring(tail);
 }
 
 }  // namespace quarvelin::standin

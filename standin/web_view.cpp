@@ -6,7 +6,6 @@
 #include "standin/event_args.h"
 #include "standin/journal.h"
 #include "standin/runtime.h"
-#include "standin/text.h"
 #include "standin/uri_canonical.h"
 #include "standin/uri_filter.h"
 
@@ -18,10 +17,10 @@ namespace {
 // them until the process ends, so they outlive a released web view here too.
 // Releasing them during process end would call into a module being torn down.
 struct RetiredRegistrations {
-  std::vector<HeldHandler<ICoreWebView2NavigationStartingEventHandler>> starting;
-  std::vector<HeldHandler<ICoreWebView2NavigationCompletedEventHandler>> completed;
-  std::vector<HeldHandler<ICoreWebView2WebMessageReceivedEventHandler>> message;
-  std::vector<HeldHandler<ICoreWebView2WebResourceRequestedEventHandler>> request;
+  std::vector<HeldHandler<ICoreWebView2NavigationStartingEventHandler>> Starting;
+  std::vector<HeldHandler<ICoreWebView2NavigationCompletedEventHandler>> Completed;
+  std::vector<HeldHandler<ICoreWebView2WebMessageReceivedEventHandler>> Message;
+  std::vector<HeldHandler<ICoreWebView2WebResourceRequestedEventHandler>> Request;
 };
 
 RetiredRegistrations& Retired() {
@@ -42,7 +41,7 @@ HRESULT InvokeAll(const std::vector<HeldHandler<Handler>>& handlers, ICoreWebVie
   HRESULT result = S_OK;
   const auto snapshot = handlers;  // a handler may register another one
   for (const auto& handler : snapshot) {
-    const HRESULT one = handler.get()->Invoke(sender, args);
+    const HRESULT one = handler.Get()->Invoke(sender, args);
     if (FAILED(one) && SUCCEEDED(result)) result = one;
   }
   return result;
@@ -72,21 +71,10 @@ WebView::WebView(HMODULE module, HWND parent) {
 
 WebView::~WebView() {
   RetiredRegistrations& retired = Retired();
-  MoveAll(starting_handlers_, retired.starting);
-  MoveAll(completed_handlers_, retired.completed);
-  MoveAll(message_handlers_, retired.message);
-  MoveAll(request_handlers_, retired.request);
-}
-
-HRESULT WebView::QueryInterface(REFIID iid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  if (IsEqualIID(iid, __uuidof(IUnknown)) || IsEqualIID(iid, __uuidof(ICoreWebView2))) {
-    *object = static_cast<ICoreWebView2*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
+  MoveAll(startingHandlers_, retired.Starting);
+  MoveAll(completedHandlers_, retired.Completed);
+  MoveAll(messageHandlers_, retired.Message);
+  MoveAll(requestHandlers_, retired.Request);
 }
 
 HRESULT WebView::get_Settings(ICoreWebView2Settings** settings) {
@@ -94,24 +82,24 @@ HRESULT WebView::get_Settings(ICoreWebView2Settings** settings) {
   if (settings == nullptr) {
     result = E_POINTER;
   } else {
-    if (!settings_) settings_ = InternalRef<Settings>(new Settings(Runtime::Get().scenario().settings3_available));
-    *settings = settings_.get();
+    if (!settings_) settings_ = MakeInternal<Settings>(Runtime::Get().Scenario().Settings3Available);
+    *settings = settings_.Get();
     (*settings)->AddRef();
   }
-  Runtime::Get().journal().Call("ICoreWebView2::get_Settings", "{}", result);
+  Runtime::Get().Journal().Call("ICoreWebView2::get_Settings", "{}", result);
   return result;
 }
 
-EventRegistrationToken WebView::NextToken() { return EventRegistrationToken{next_token_++}; }
+EventRegistrationToken WebView::NextToken() { return EventRegistrationToken{nextToken_++}; }
 
 HRESULT WebView::add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
                                         EventRegistrationToken* token) {
   HRESULT result = handler == nullptr || token == nullptr ? E_POINTER : S_OK;
   if (SUCCEEDED(result)) {
-    starting_handlers_.emplace_back(handler, "NavigationStartingEventHandler", false);
+    startingHandlers_.emplace_back(handler, "NavigationStartingEventHandler", false);
     *token = NextToken();
   }
-  Runtime::Get().journal().Call("ICoreWebView2::add_NavigationStarting",
+  Runtime::Get().Journal().Call("ICoreWebView2::add_NavigationStarting",
                                 SUCCEEDED(result) ? RegistrationArgs(*token) : "{}", result);
   return result;
 }
@@ -120,10 +108,10 @@ HRESULT WebView::add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHa
                                          EventRegistrationToken* token) {
   HRESULT result = handler == nullptr || token == nullptr ? E_POINTER : S_OK;
   if (SUCCEEDED(result)) {
-    completed_handlers_.emplace_back(handler, "NavigationCompletedEventHandler", false);
+    completedHandlers_.emplace_back(handler, "NavigationCompletedEventHandler", false);
     *token = NextToken();
   }
-  Runtime::Get().journal().Call("ICoreWebView2::add_NavigationCompleted",
+  Runtime::Get().Journal().Call("ICoreWebView2::add_NavigationCompleted",
                                 SUCCEEDED(result) ? RegistrationArgs(*token) : "{}", result);
   return result;
 }
@@ -132,10 +120,10 @@ HRESULT WebView::add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHand
                                         EventRegistrationToken* token) {
   HRESULT result = handler == nullptr || token == nullptr ? E_POINTER : S_OK;
   if (SUCCEEDED(result)) {
-    message_handlers_.emplace_back(handler, "WebMessageReceivedEventHandler", false);
+    messageHandlers_.emplace_back(handler, "WebMessageReceivedEventHandler", false);
     *token = NextToken();
   }
-  Runtime::Get().journal().Call("ICoreWebView2::add_WebMessageReceived",
+  Runtime::Get().Journal().Call("ICoreWebView2::add_WebMessageReceived",
                                 SUCCEEDED(result) ? RegistrationArgs(*token) : "{}", result);
   return result;
 }
@@ -144,10 +132,10 @@ HRESULT WebView::add_WebResourceRequested(ICoreWebView2WebResourceRequestedEvent
                                           EventRegistrationToken* token) {
   HRESULT result = handler == nullptr || token == nullptr ? E_POINTER : S_OK;
   if (SUCCEEDED(result)) {
-    request_handlers_.emplace_back(handler, "WebResourceRequestedEventHandler", false);
+    requestHandlers_.emplace_back(handler, "WebResourceRequestedEventHandler", false);
     *token = NextToken();
   }
-  Runtime::Get().journal().Call("ICoreWebView2::add_WebResourceRequested",
+  Runtime::Get().Journal().Call("ICoreWebView2::add_WebResourceRequested",
                                 SUCCEEDED(result) ? RegistrationArgs(*token) : "{}", result);
   return result;
 }
@@ -161,7 +149,7 @@ HRESULT WebView::AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RES
   } else {
     filters_.push_back(Filter{uri, context});
   }
-  Runtime::Get().journal().Call(
+  Runtime::Get().Journal().Call(
       "ICoreWebView2::AddWebResourceRequestedFilter",
       JsonObjectText().NullableText("uri", uri).Integer("context", static_cast<long long>(context)).Finish(), result);
   return result;
@@ -170,13 +158,13 @@ HRESULT WebView::AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RES
 HRESULT WebView::Navigate(LPCWSTR uri) {
   Runtime& runtime = Runtime::Get();
   const HRESULT result = uri == nullptr || *uri == L'\0' ? E_INVALIDARG : S_OK;
-  runtime.journal().Call("ICoreWebView2::Navigate", JsonObjectText().NullableText("uri", uri).Finish(), result);
+  runtime.Journal().Call("ICoreWebView2::Navigate", JsonObjectText().NullableText("uri", uri).Finish(), result);
   if (FAILED(result)) return result;
   const std::wstring target = CanonicalUri(uri);
   PlannedNavigation plan =
-      PlanNavigation(runtime.scenario().navigations, target, runtime.scenario().navigation_delay_ms);
-  if (!plan.redirect_to.empty()) plan.redirect_to = CanonicalUri(plan.redirect_to);
-  for (std::wstring& request : plan.requests) request = CanonicalUri(request);
+      PlanNavigation(runtime.Scenario().Navigations, target, runtime.Scenario().NavigationDelayMs);
+  if (!plan.RedirectTo.empty()) plan.RedirectTo = CanonicalUri(plan.RedirectTo);
+  for (std::wstring& request : plan.Requests) request = CanonicalUri(request);
   BeginNavigation(target, false, PageKind::Other, plan);
   return S_OK;
 }
@@ -187,7 +175,7 @@ HRESULT WebView::NavigateToString(LPCWSTR html) {
   // A runtime refuses content past its limit whatever engine shows the page.
   const HRESULT result = html == nullptr || text.size() > NavigateToStringMaxUnits ? E_INVALIDARG : S_OK;
   const PageKind page = ClassifyPage(text);
-  runtime.journal().Call("ICoreWebView2::NavigateToString",
+  runtime.Journal().Call("ICoreWebView2::NavigateToString",
                          JsonObjectText()
                              .Integer("length", static_cast<long long>(text.size()))
                              .Text("page", std::string_view(PageKindName(page)))
@@ -196,7 +184,7 @@ HRESULT WebView::NavigateToString(LPCWSTR html) {
                          result);
   if (FAILED(result)) return result;
   PlannedNavigation plan;
-  plan.delay_ms = runtime.scenario().navigation_delay_ms;
+  plan.DelayMs = runtime.Scenario().NavigationDelayMs;
   BeginNavigation(PageStringUri, true, page, plan);
   return S_OK;
 }
@@ -207,63 +195,63 @@ void WebView::SupersedePending() {
   pending_.reset();
   // The old navigation's first NavigationStarting is untagged and stays; its
   // redirect, requests and completion go, and it completes now, unsuccessfully.
-  Runtime::Get().pump().Cancel([&](const Delivery& delivery) { return delivery.tag == old.id; });
+  Runtime::Get().Pump().Cancel([&](const Delivery& delivery) { return delivery.Tag == old.Id; });
   InternalRef<WebView> self(this);
-  Runtime::Get().pump().Schedule(0, 0, [self, old] {
-    self->DeliverCompleted(old.id, old.uri, false, true);
+  Runtime::Get().Pump().Schedule(0, 0, [self, old] {
+    self->DeliverCompleted(old.Id, old.Uri, false, true);
   });
 }
 
-void WebView::BeginNavigation(const std::wstring& uri, bool page_string, PageKind page,
+void WebView::BeginNavigation(const std::wstring& uri, bool pageString, PageKind page,
                               const PlannedNavigation& plan) {
   SupersedePending();
   Runtime& runtime = Runtime::Get();
-  DeliveryPump& pump = runtime.pump();
+  DeliveryPump& pump = runtime.Pump();
   const std::uint64_t id = runtime.NextNavigationId();
-  pending_ = PendingNavigation{id, uri, page_string, page};
-  window_.SetAddress(page_string ? uri + PageLabel(page) : uri);
+  pending_ = PendingNavigation{id, uri, pageString, page};
+  window_.SetAddress(pageString ? uri + PageLabel(page) : uri);
 
   InternalRef<WebView> self(this);
   pump.Schedule(0, 0, [self, id, uri] { self->DeliverStarting(id, uri, false); });
-  if (!page_string) {
+  if (!pageString) {
     pump.Schedule(0, id, [self, uri] { self->SendRequest(uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT); });
   }
-  std::wstring final_uri = uri;
-  if (!plan.redirect_to.empty()) {
-    final_uri = plan.redirect_to;
-    const std::wstring target = plan.redirect_to;
-    pump.Schedule(plan.delay_ms / 2.0, id, [self, id, target] {
+  std::wstring finalUri = uri;
+  if (!plan.RedirectTo.empty()) {
+    finalUri = plan.RedirectTo;
+    const std::wstring target = plan.RedirectTo;
+    pump.Schedule(plan.DelayMs / 2.0, id, [self, id, target] {
       self->DeliverStarting(id, target, true);
-      if (self->pending_ && self->pending_->id == id) self->pending_->uri = target;
+      if (self->pending_ && self->pending_->Id == id) self->pending_->Uri = target;
     });
-    pump.Schedule(plan.delay_ms / 2.0, id,
+    pump.Schedule(plan.DelayMs / 2.0, id,
                   [self, target] { self->SendRequest(target, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT); });
   }
-  if (plan.success) {
-    for (const std::wstring& request : plan.requests) {
-      pump.Schedule(plan.delay_ms, id,
+  if (plan.Success) {
+    for (const std::wstring& request : plan.Requests) {
+      pump.Schedule(plan.DelayMs, id,
                     [self, request] { self->SendRequest(request, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_OTHER); });
     }
   }
-  const bool success = plan.success;
-  pump.Schedule(plan.delay_ms, id, [self, id, final_uri, success] {
-    self->DeliverCompleted(id, final_uri, success, false);
+  const bool success = plan.Success;
+  pump.Schedule(plan.DelayMs, id, [self, id, finalUri, success] {
+    self->DeliverCompleted(id, finalUri, success, false);
   });
 }
 
 void WebView::DeliverStarting(std::uint64_t id, const std::wstring& uri, bool redirected) {
   if (redirected) window_.SetAddress(uri);
-  InternalRef<NavigationStartingArgs> args(new NavigationStartingArgs(uri));
-  Journal& journal = Runtime::Get().journal();
+  InternalRef<NavigationStartingArgs> args = MakeInternal<NavigationStartingArgs>(uri);
+  Journal& journal = Runtime::Get().Journal();
   const double started = MillisecondsSinceLoad();
   journal.Hold();
-  const HRESULT result = InvokeAll(starting_handlers_, this, args.get());
+  const HRESULT result = InvokeAll(startingHandlers_, this, args.Get());
   journal.Event(started, "NavigationStarting",
                                  JsonObjectText()
                                      .Text("uri", std::wstring_view(uri))
                                      .Integer("navigation_id", static_cast<long long>(id))
                                      .Bool("is_redirected", redirected)
-                                     .Integer("handlers", static_cast<long long>(starting_handlers_.size()))
+                                     .Integer("handlers", static_cast<long long>(startingHandlers_.size()))
                                      .Finish(),
                                  result);
   journal.ReleaseHeld();
@@ -271,8 +259,8 @@ void WebView::DeliverStarting(std::uint64_t id, const std::wstring& uri, bool re
 
 bool WebView::MatchesFilter(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) const {
   for (const Filter& filter : filters_) {
-    if ((filter.context == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL || filter.context == context) &&
-        MatchesUriFilter(filter.pattern, uri)) {
+    if ((filter.Context == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL || filter.Context == context) &&
+        MatchesUriFilter(filter.Pattern, uri)) {
       return true;
     }
   }
@@ -280,94 +268,94 @@ bool WebView::MatchesFilter(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_C
 }
 
 void WebView::SendRequest(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
-  Journal& journal = Runtime::Get().journal();
+  Journal& journal = Runtime::Get().Journal();
   if (!MatchesFilter(uri, context)) {
     journal.RequestSent(uri, {}, false);
     return;
   }
-  InternalRef<WebResourceRequest> request(new WebResourceRequest(uri));
+  InternalRef<WebResourceRequest> request = MakeInternal<WebResourceRequest>(uri);
   {
-    InternalRef<WebResourceRequestedArgs> args(new WebResourceRequestedArgs(request));
+    InternalRef<WebResourceRequestedArgs> args = MakeInternal<WebResourceRequestedArgs>(request);
     const double started = MillisecondsSinceLoad();
     journal.Hold();
-    const HRESULT result = InvokeAll(request_handlers_, this, args.get());
+    const HRESULT result = InvokeAll(requestHandlers_, this, args.Get());
     journal.Event(started, "WebResourceRequested",
                   JsonObjectText()
                       .Text("uri", std::wstring_view(uri))
-                      .Raw("headers", HeaderListJson(request->headers()))
+                      .Raw("headers", HeaderListJson(request->Headers()))
                       .Integer("context", static_cast<long long>(context))
-                      .Integer("handlers", static_cast<long long>(request_handlers_.size()))
+                      .Integer("handlers", static_cast<long long>(requestHandlers_.size()))
                       .Finish(),
                   result);
   }
-  journal.RequestSent(uri, request->headers(), true);
+  journal.RequestSent(uri, request->Headers(), true);
   journal.ReleaseHeld();
 }
 
 void WebView::DeliverCompleted(std::uint64_t id, const std::wstring& uri, bool success, bool superseded) {
   std::optional<PendingNavigation> finished;
-  if (pending_ && pending_->id == id) {
+  if (pending_ && pending_->Id == id) {
     finished = pending_;
     pending_.reset();
   }
   if (!superseded) ++document_;
-  InternalRef<NavigationCompletedArgs> args(new NavigationCompletedArgs(success));
-  Journal& journal = Runtime::Get().journal();
+  InternalRef<NavigationCompletedArgs> args = MakeInternal<NavigationCompletedArgs>(success);
+  Journal& journal = Runtime::Get().Journal();
   const double started = MillisecondsSinceLoad();
   journal.Hold();
-  const HRESULT result = InvokeAll(completed_handlers_, this, args.get());
+  const HRESULT result = InvokeAll(completedHandlers_, this, args.Get());
   journal.Event(started, "NavigationCompleted",
                                  JsonObjectText()
                                      .Text("uri", std::wstring_view(uri))
                                      .Integer("navigation_id", static_cast<long long>(id))
                                      .Bool("is_success", success)
                                      .Bool("superseded", superseded)
-                                     .Integer("handlers", static_cast<long long>(completed_handlers_.size()))
+                                     .Integer("handlers", static_cast<long long>(completedHandlers_.size()))
                                      .Finish(),
                                  result);
   journal.ReleaseHeld();
   if (superseded || !finished) return;
   LoadedDocument document;
-  document.page_string = finished->page_string;
-  document.page = finished->page;
-  document.uri = uri;
-  document.success = success;
+  document.PageString = finished->PageString;
+  document.Page = finished->Page;
+  document.Uri = uri;
+  document.Success = success;
   ScheduleMessages(document);
 }
 
 void WebView::ScheduleMessages(const LoadedDocument& document) {
   Runtime& runtime = Runtime::Get();
-  const std::vector<MessageRule> fired = FireMessageRules(runtime.scenario().messages, document);
+  const std::vector<MessageRule> fired = FireMessageRules(runtime.Scenario().Messages, document);
   InternalRef<WebView> self(this);
   const std::uint64_t shown = document_;
   for (const MessageRule& rule : fired) {
-    const std::wstring message = rule.post;
-    const bool as_json = rule.as_json;
-    runtime.pump().Schedule(rule.delay_ms, 0,
-                            [self, shown, message, as_json] { self->DeliverMessage(shown, message, as_json); });
+    const std::wstring message = rule.Post;
+    const bool asJson = rule.AsJson;
+    runtime.Pump().Schedule(rule.DelayMs, 0,
+                            [self, shown, message, asJson] { self->DeliverMessage(shown, message, asJson); });
   }
 }
 
-void WebView::DeliverMessage(std::uint64_t document, const std::wstring& message, bool as_json) {
+void WebView::DeliverMessage(std::uint64_t document, const std::wstring& message, bool asJson) {
   Runtime& runtime = Runtime::Get();
   if (document != document_) {
     // The page that would have posted it has been replaced.
-    runtime.journal().Note("web message dropped: its page is no longer shown",
+    runtime.Journal().Note("web message dropped: its page is no longer shown",
                            JsonObjectText().Text("message", std::wstring_view(message)).Finish());
     return;
   }
-  InternalRef<WebMessageArgs> args(new WebMessageArgs(message, as_json));
+  InternalRef<WebMessageArgs> args = MakeInternal<WebMessageArgs>(message, asJson);
   const double started = MillisecondsSinceLoad();
-  runtime.journal().Hold();
-  const HRESULT result = InvokeAll(message_handlers_, this, args.get());
-  runtime.journal().Event(started, "WebMessageReceived",
+  runtime.Journal().Hold();
+  const HRESULT result = InvokeAll(messageHandlers_, this, args.Get());
+  runtime.Journal().Event(started, "WebMessageReceived",
                           JsonObjectText()
                               .Text("message", std::wstring_view(message))
-                              .Bool("as_json", as_json)
-                              .Integer("handlers", static_cast<long long>(message_handlers_.size()))
+                              .Bool("as_json", asJson)
+                              .Integer("handlers", static_cast<long long>(messageHandlers_.size()))
                               .Finish(),
                           result);
-  runtime.journal().ReleaseHeld();
+  runtime.Journal().ReleaseHeld();
 }
 
 }  // namespace quarvelin::standin

@@ -27,7 +27,6 @@ class WebView final : public CountedObject<ICoreWebView2> {
   ~WebView() override;
   const char* LedgerType() const override { return "WebView"; }
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
   HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override;
@@ -42,27 +41,27 @@ class WebView final : public CountedObject<ICoreWebView2> {
   HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri,
                                                           COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
 
-  WebViewWindow& window() { return window_; }
+  WebViewWindow& Window() { return window_; }
 
  private:
   struct PendingNavigation {
-    std::uint64_t id = 0;
-    std::wstring uri;          // as reported so far (the redirect target once that has started)
-    bool page_string = false;
-    PageKind page = PageKind::Other;
+    std::uint64_t Id = 0;
+    std::wstring Uri;          // as reported so far (the redirect target once that has started)
+    bool PageString = false;
+    PageKind Page = PageKind::Other;
   };
 
   struct Filter {
-    std::wstring pattern;
-    COREWEBVIEW2_WEB_RESOURCE_CONTEXT context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL;
+    std::wstring Pattern;
+    COREWEBVIEW2_WEB_RESOURCE_CONTEXT Context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL;
   };
 
-  void BeginNavigation(const std::wstring& uri, bool page_string, PageKind page, const PlannedNavigation& plan);
+  void BeginNavigation(const std::wstring& uri, bool pageString, PageKind page, const PlannedNavigation& plan);
   void SupersedePending();
   void DeliverStarting(std::uint64_t id, const std::wstring& uri, bool redirected);
   void SendRequest(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context);
   void DeliverCompleted(std::uint64_t id, const std::wstring& uri, bool success, bool superseded);
-  void DeliverMessage(std::uint64_t document, const std::wstring& message, bool as_json);
+  void DeliverMessage(std::uint64_t document, const std::wstring& message, bool asJson);
   void ScheduleMessages(const LoadedDocument& document);
   bool MatchesFilter(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) const;
   EventRegistrationToken NextToken();
@@ -70,13 +69,13 @@ class WebView final : public CountedObject<ICoreWebView2> {
   WebViewWindow window_;
   InternalRef<Settings> settings_;
   std::vector<Filter> filters_;
-  std::vector<HeldHandler<ICoreWebView2NavigationStartingEventHandler>> starting_handlers_;
-  std::vector<HeldHandler<ICoreWebView2NavigationCompletedEventHandler>> completed_handlers_;
-  std::vector<HeldHandler<ICoreWebView2WebMessageReceivedEventHandler>> message_handlers_;
-  std::vector<HeldHandler<ICoreWebView2WebResourceRequestedEventHandler>> request_handlers_;
+  std::vector<HeldHandler<ICoreWebView2NavigationStartingEventHandler>> startingHandlers_;
+  std::vector<HeldHandler<ICoreWebView2NavigationCompletedEventHandler>> completedHandlers_;
+  std::vector<HeldHandler<ICoreWebView2WebMessageReceivedEventHandler>> messageHandlers_;
+  std::vector<HeldHandler<ICoreWebView2WebResourceRequestedEventHandler>> requestHandlers_;
   std::optional<PendingNavigation> pending_;
   std::uint64_t document_ = 0;  // counts documents shown; a posted message belongs to one
-  std::int64_t next_token_ = 1;
+  std::int64_t nextToken_ = 1;
 };
 
 }  // namespace quarvelin::standin

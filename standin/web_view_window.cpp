@@ -17,31 +17,31 @@ void Paint(HWND window, const WebViewWindow::Look& look) {
   HDC dc = BeginPaint(window, &paint);
   RECT client{};
   GetClientRect(window, &client);
-  if (look.content && look.content->Paint(dc, client, look.background)) {
+  if (look.Content && look.Content->Paint(dc, client, look.Background)) {
     EndPaint(window, &paint);
     return;
   }
-  HBRUSH brush = CreateSolidBrush(look.background);
+  HBRUSH brush = CreateSolidBrush(look.Background);
   FillRect(dc, &client, brush);
   DeleteObject(brush);
-  if (!look.address.empty()) {
-    HGDIOBJ old_font = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  if (!look.Address.empty()) {
+    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, TextColourOn(look.background));
+    SetTextColor(dc, TextColourOn(look.Background));
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     // Long page strings would run off the window; the start is what tells them apart.
-    const int shown = static_cast<int>(look.address.size() < 160 ? look.address.size() : 160);
-    TextOutW(dc, 4, client.bottom - metrics.tmHeight - 3, look.address.c_str(), shown);
-    SelectObject(dc, old_font);
+    const int shown = static_cast<int>(look.Address.size() < 160 ? look.Address.size() : 160);
+    TextOutW(dc, 4, client.bottom - metrics.tmHeight - 3, look.Address.c_str(), shown);
+    SelectObject(dc, oldFont);
   }
   EndPaint(window, &paint);
 }
 
 LRESULT CALLBACK WebViewWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* look = reinterpret_cast<WebViewWindow::Look*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (look != nullptr && look->content) {
-    const std::shared_ptr<WindowContent> content = look->content;  // input may replace it
+  if (look != nullptr && look->Content) {
+    const std::shared_ptr<WindowContent> content = look->Content;  // input may replace it
     if (message == WM_DESTROY) content->WindowDestroyed();
     if (content->Input(window, message, wparam, lparam)) return 0;
   }
@@ -55,7 +55,7 @@ LRESULT CALLBACK WebViewWindowProc(HWND window, UINT message, WPARAM wparam, LPA
       }
       break;
     case WM_NCDESTROY:
-      if (look != nullptr) look->window = nullptr;
+      if (look != nullptr) look->Window = nullptr;
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);
       break;
     default:
@@ -68,57 +68,57 @@ LRESULT CALLBACK WebViewWindowProc(HWND window, UINT message, WPARAM wparam, LPA
 
 WebViewWindow::~WebViewWindow() {
   // Only the creating thread may destroy it; at process end the system does.
-  if (look_->window != nullptr && GetCurrentThreadId() == thread_id_ && IsWindow(look_->window)) {
-    DestroyWindow(look_->window);
+  if (look_->Window != nullptr && GetCurrentThreadId() == threadId_ && IsWindow(look_->Window)) {
+    DestroyWindow(look_->Window);
   }
-  if (look_->window != nullptr && IsWindow(look_->window)) {
-    SetWindowLongPtrW(look_->window, GWLP_USERDATA, 0);
+  if (look_->Window != nullptr && IsWindow(look_->Window)) {
+    SetWindowLongPtrW(look_->Window, GWLP_USERDATA, 0);
   }
 }
 
 bool WebViewWindow::Create(HMODULE module, HWND parent) {
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof window_class;
-  window_class.lpfnWndProc = &WebViewWindowProc;
-  window_class.hInstance = module;
-  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  window_class.lpszClassName = WebViewClassName;
-  RegisterClassExW(&window_class);  // fails harmlessly when already registered
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = &WebViewWindowProc;
+  windowClass.hInstance = module;
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.lpszClassName = WebViewClassName;
+  RegisterClassExW(&windowClass);  // fails harmlessly when already registered
   HWND window = CreateWindowExW(0, WebViewClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0,
                                 parent, nullptr, module, nullptr);
   if (window == nullptr) return false;
   SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(look_.get()));
-  look_->window = window;
-  thread_id_ = GetCurrentThreadId();
+  look_->Window = window;
+  threadId_ = GetCurrentThreadId();
   // Below the shell's overlay, which it raises itself when it shows it.
   SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   return true;
 }
 
-HWND WebViewWindow::handle() const { return look_->window; }
+HWND WebViewWindow::Handle() const { return look_->Window; }
 
 void WebViewWindow::SetBounds(const RECT& bounds) {
-  if (look_->window == nullptr) return;
+  if (look_->Window == nullptr) return;
   // An inverted rectangle (as a minimised parent can give) is an empty one.
   const LONG width = bounds.right > bounds.left ? bounds.right - bounds.left : 0;
   const LONG height = bounds.bottom > bounds.top ? bounds.bottom - bounds.top : 0;
-  SetWindowPos(look_->window, nullptr, bounds.left, bounds.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-  InvalidateRect(look_->window, nullptr, TRUE);
+  SetWindowPos(look_->Window, nullptr, bounds.left, bounds.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateRect(look_->Window, nullptr, TRUE);
 }
 
 void WebViewWindow::SetBackground(COLORREF colour) {
-  look_->background = colour;
-  if (look_->window != nullptr) InvalidateRect(look_->window, nullptr, TRUE);
+  look_->Background = colour;
+  if (look_->Window != nullptr) InvalidateRect(look_->Window, nullptr, TRUE);
 }
 
 void WebViewWindow::SetContent(std::shared_ptr<WindowContent> content) {
-  look_->content = std::move(content);
-  if (look_->window != nullptr) InvalidateRect(look_->window, nullptr, TRUE);
+  look_->Content = std::move(content);
+  if (look_->Window != nullptr) InvalidateRect(look_->Window, nullptr, TRUE);
 }
 
 void WebViewWindow::SetAddress(const std::wstring& address) {
-  look_->address = address;
-  if (look_->window != nullptr) InvalidateRect(look_->window, nullptr, TRUE);
+  look_->Address = address;
+  if (look_->Window != nullptr) InvalidateRect(look_->Window, nullptr, TRUE);
 }
 
 }  // namespace quarvelin::standin

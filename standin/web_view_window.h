@@ -33,7 +33,7 @@ class WebViewWindow {
 
   // Creates the window under parent, below its siblings, with an empty rectangle.
   bool Create(HMODULE module, HWND parent);
-  HWND handle() const;
+  HWND Handle() const;
 
   void SetBounds(const RECT& bounds);
   void SetBackground(COLORREF colour);
@@ -41,17 +41,17 @@ class WebViewWindow {
   void SetContent(std::shared_ptr<WindowContent> content);
 
   struct Look {
-    COLORREF background = RGB(255, 255, 255);  // a fresh web view is white until told otherwise
-    std::wstring address;
-    HWND window = nullptr;  // cleared when the window goes with its parent
-    std::shared_ptr<WindowContent> content;
+    COLORREF Background = RGB(255, 255, 255);  // a fresh web view is white until told otherwise
+    std::wstring Address;
+    HWND Window = nullptr;  // cleared when the window goes with its parent
+    std::shared_ptr<WindowContent> Content;
   };
 
  private:
   // Shared with the window procedure, which outlives nothing: it clears the
   // window handle here when the window is destroyed.
   std::unique_ptr<Look> look_ = std::make_unique<Look>();
-  DWORD thread_id_ = 0;
+  DWORD threadId_ = 0;
 };
 
 }  // namespace quarvelin::standin

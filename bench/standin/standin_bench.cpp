@@ -27,9 +27,9 @@ using quarvelin::standin::testing::StartingHandler;
 namespace {
 
 struct Figures {
-  SIZE_T private_bytes = 0;
-  DWORD handles = 0;
-  DWORD gdi_objects = 0;
+  SIZE_T PrivateBytes = 0;
+  DWORD Handles = 0;
+  DWORD GdiObjects = 0;
 };
 
 // Under Wine the process counters read 0; the Linux process behind it tells
@@ -56,11 +56,11 @@ Figures Measure() {
   PROCESS_MEMORY_COUNTERS_EX counters{};
   if (GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
                            sizeof counters)) {
-    figures.private_bytes = counters.PrivateUsage;
+    figures.PrivateBytes = counters.PrivateUsage;
   }
-  if (figures.private_bytes == 0) figures.private_bytes = PrivateBytesFromProc();
-  GetProcessHandleCount(GetCurrentProcess(), &figures.handles);
-  figures.gdi_objects = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+  if (figures.PrivateBytes == 0) figures.PrivateBytes = PrivateBytesFromProc();
+  GetProcessHandleCount(GetCurrentProcess(), &figures.Handles);
+  figures.GdiObjects = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
   return figures;
 }
 
@@ -73,37 +73,35 @@ int wmain() {
       "navigations":[{"uri_prefix":"https://play.quarvelin.example","outcomes":["fail","succeed"],"repeat":"cycle",
                       "requests":["https://play.quarvelin.example/app.js"]}],
       "messages":[{"when":"page_string","page":"error","post":"retry"}]})");
-  if (session.factory() == nullptr) {
+  if (session.Factory() == nullptr) {
     std::fprintf(stderr, "cannot load the stand-in\n");
     return 1;
   }
   ComPtr<ICoreWebView2Environment> environment;
-  auto* environment_handler = EnvironmentHandler::Create([&](HRESULT, ICoreWebView2Environment* created) {
+  const auto environmentHandler = EnvironmentHandler::Create([&](HRESULT, ICoreWebView2Environment* created) {
     environment = created;
     return S_OK;
   });
-  session.factory()(1, 1, nullptr, nullptr, environment_handler);
-  environment_handler->Release();
+  session.Factory()(1, 1, nullptr, nullptr, environmentHandler.Get());
   session.PumpUntil([&] { return environment != nullptr; });
   ComPtr<ICoreWebView2Controller> controller;
-  auto* controller_handler = ControllerHandler::Create([&](HRESULT, ICoreWebView2Controller* created) {
+  const auto controllerHandler = ControllerHandler::Create([&](HRESULT, ICoreWebView2Controller* created) {
     controller = created;
     return S_OK;
   });
-  environment->CreateCoreWebView2Controller(session.parent(), controller_handler);
-  controller_handler->Release();
+  environment->CreateCoreWebView2Controller(session.Parent(), controllerHandler.Get());
   session.PumpUntil([&] { return controller != nullptr; });
   environment.Reset();
-  ComPtr<ICoreWebView2> web_view;
-  controller->get_CoreWebView2(&web_view);
+  ComPtr<ICoreWebView2> webView;
+  controller->get_CoreWebView2(&webView);
   controller->put_Bounds(RECT{0, 0, 640, 400});
-  ShowWindow(session.parent(), SW_SHOW);
-  web_view->AddWebResourceRequestedFilter(L"https://play.quarvelin.example/*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+  ShowWindow(session.Parent(), SW_SHOW);
+  webView->AddWebResourceRequestedFilter(L"https://play.quarvelin.example/*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
 
   int completions = 0;
   int messages = 0;
   EventRegistrationToken token{};
-  auto* request = RequestHandler::Create([](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+  const auto request = RequestHandler::Create([](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
     ComPtr<ICoreWebView2WebResourceRequest> request;
     ComPtr<ICoreWebView2HttpRequestHeaders> headers;
     args->get_Request(&request);
@@ -111,58 +109,54 @@ int wmain() {
     headers->SetHeader(L"X-Quarvelin-Client", L"desktop-app");
     return S_OK;
   });
-  web_view->add_WebResourceRequested(request, &token);
-  request->Release();
-  auto* starting = StartingHandler::Create([](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+  webView->add_WebResourceRequested(request.Get(), &token);
+  const auto starting = StartingHandler::Create([](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
     LPWSTR uri = nullptr;
     args->get_Uri(&uri);
     CoTaskMemFree(uri);
     return S_OK;
   });
-  web_view->add_NavigationStarting(starting, &token);
-  starting->Release();
-  auto* completed = CompletedHandler::Create([&](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
+  webView->add_NavigationStarting(starting.Get(), &token);
+  const auto completed = CompletedHandler::Create([&](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
     ++completions;
     return S_OK;
   });
-  web_view->add_NavigationCompleted(completed, &token);
-  completed->Release();
-  auto* message = MessageHandler::Create([&](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+  webView->add_NavigationCompleted(completed.Get(), &token);
+  const auto message = MessageHandler::Create([&](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
     LPWSTR text = nullptr;
     args->TryGetWebMessageAsString(&text);
     CoTaskMemFree(text);
     ++messages;
     return S_OK;
   });
-  web_view->add_WebMessageReceived(message, &token);
-  message->Release();
+  webView->add_WebMessageReceived(message.Get(), &token);
 
   // One cycle: the game fails, the error page shows and posts "retry", the game loads.
-  auto run_cycle = [&] {
+  auto runCycle = [&] {
     const int before = completions;
-    web_view->Navigate(L"https://play.quarvelin.example/");
+    webView->Navigate(L"https://play.quarvelin.example/");
     session.PumpUntil([&] { return completions >= before + 1; });
     const int posted = messages;
-    web_view->NavigateToString(L"<button id=\"retryBtn\">Try again</button>");
+    webView->NavigateToString(L"<button id=\"retryBtn\">Try again</button>");
     session.PumpUntil([&] { return messages >= posted + 1; });
-    web_view->Navigate(L"https://play.quarvelin.example/");
+    webView->Navigate(L"https://play.quarvelin.example/");
     session.PumpUntil([&] { return completions >= before + 3; });
   };
-  for (int i = 0; i < Warmup; ++i) run_cycle();
+  for (int i = 0; i < Warmup; ++i) runCycle();
   const Figures early = Measure();
   const auto started = std::chrono::steady_clock::now();
-  for (int i = 0; i < Cycles; ++i) run_cycle();
+  for (int i = 0; i < Cycles; ++i) runCycle();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   const Figures late = Measure();
 
   std::printf("stand-in: %d cycles (fail, error page, retry message, success) in %.2f s: %.3f ms per cycle, "
               "%.1f deliveries per ms\n",
               Cycles, seconds, seconds * 1000.0 / Cycles, (Cycles * 10.0) / (seconds * 1000.0));
-  std::printf("private bytes: %zu after %d cycles, %zu after %d more (%+lld)\n", static_cast<size_t>(early.private_bytes),
-              Warmup, static_cast<size_t>(late.private_bytes), Cycles,
-              static_cast<long long>(late.private_bytes) - static_cast<long long>(early.private_bytes));
-  std::printf("handles: %lu -> %lu; GDI objects: %lu -> %lu (0: not reported by the platform)\n", early.handles,
-              late.handles, early.gdi_objects, late.gdi_objects);
+  std::printf("private bytes: %zu after %d cycles, %zu after %d more (%+lld)\n", static_cast<size_t>(early.PrivateBytes),
+              Warmup, static_cast<size_t>(late.PrivateBytes), Cycles,
+              static_cast<long long>(late.PrivateBytes) - static_cast<long long>(early.PrivateBytes));
+  std::printf("handles: %lu -> %lu; GDI objects: %lu -> %lu (0: not reported by the platform)\n", early.Handles,
+              late.Handles, early.GdiObjects, late.GdiObjects);
   std::printf("journal lines: %zu\n", session.RawJournalLines().size());
   return 0;
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Fails when a source file includes a header from a layer above its own.
 
-The folders are layers, bottom first: config, webview, then pages, loader and
-state side by side, then host, then app. The tools and the stand-in runtime
+The folders are layers, bottom first: config and base, webview, then pages,
+loader and state side by side, then host, then app. The tools and the stand-in runtime
 sit beside the product on the layers they need; tests and benchmarks may use
 anything. A folder not in the table is refused, so a new one gets a place
 here before it gets code.
@@ -14,16 +14,17 @@ import sys
 
 ALLOWED = {
     "config": {"config"},
-    "webview": {"config", "webview"},
-    "pages": {"config", "pages"},
-    "loader": {"config", "webview", "loader"},
-    "state": {"config", "webview", "state"},
-    "host": {"config", "webview", "pages", "state", "host"},
-    "app": {"config", "webview", "pages", "loader", "state", "host", "app"},
-    "tools": {"config", "webview", "pages", "loader", "host", "tools"},
-    "standin": {"config", "webview", "standin"},
+    "base": {"config", "base"},
+    "webview": {"config", "base", "webview"},
+    "pages": {"config", "base", "pages"},
+    "loader": {"config", "base", "webview", "loader"},
+    "state": {"config", "base", "webview", "state"},
+    "host": {"config", "base", "webview", "pages", "state", "host"},
+    "app": {"config", "base", "webview", "pages", "loader", "state", "host", "app"},
+    "tools": {"config", "base", "webview", "pages", "loader", "host", "tools"},
+    "standin": {"config", "base", "webview", "standin"},
 }
-UNCHECKED = {"tests", "bench", "build", "node_modules", "scripts", "cmake", "assets", "docs"}
+UNCHECKED = {"tests", "bench", "build", "node_modules", "scripts", "cmake", "assets", "docs", "installer"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/')
 
 

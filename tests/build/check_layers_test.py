@@ -28,6 +28,7 @@ def main(source_root):
         # (file, text, should pass, text the report must name)
         ("host/bring_up.cpp", '#include "app/shell_window.h"\n', False, "host/ must not include app/"),
         ("webview/com.h", '#include "loader/x.h"\n', False, "webview/ must not include loader/"),
+        ("base/unique.h", '#include "webview/com_object.h"\n', False, "base/ must not include webview/"),
         ("pages/page.cpp", '#include "host/request_signer.h"\n', False, "pages/ must not include host/"),
         ("newfolder/thing.cpp", "int x;\n", False, "has no place in the layer table"),
         ("app/main.cpp", '#include "host/a.h"\n#include "loader/b.h"\n#include <windows.h>\n', True, ""),

@@ -7,7 +7,7 @@
 
 #include "loader/create_webview_environment.h"
 #include "loader/debug_output.h"
-#include "loader/format_hresult_hex.h"
+#include "base/format_hresult_hex.h"
 #include "tests/loader_entry/loader_entry_support.h"
 #include "tests/loader_telemetry/fake_event_tracing.h"
 

@@ -30,9 +30,9 @@ std::vector<std::wstring> Arguments(const std::wstring& line) {
 
 TEST(ChromiumLaunch, TheScriptReachesTheShellWholeWithQuotesAndBackslashes) {
   ChromiumSettings settings;
-  settings.program = L"/opt/it's here/chromium";
-  settings.host_rules = L"MAP play.quarvelin.example 127.0.0.1:8443,MAP cdn.quarvelin.example 127.0.0.1:8444";
-  settings.trusted_spki = {L"abc+/=", L"def="};
+  settings.Program = L"/opt/it's here/chromium";
+  settings.HostRules = L"MAP play.quarvelin.example 127.0.0.1:8443,MAP cdn.quarvelin.example 127.0.0.1:8444";
+  settings.TrustedSpki = {L"abc+/=", L"def="};
   const std::wstring script = BrowserLaunchScript(settings, L"/tmp/p \"q\" \\");
   const std::vector<std::wstring> arguments = Arguments(ShellCommandLine(script));
   ASSERT_EQ(arguments.size(), 3u);
@@ -83,11 +83,11 @@ TEST(ChromiumInput, MessagesBecomeDevToolsInput) {
   KeyModifiers shift;
   shift.shift = true;
   struct Case {
-    UINT message;
-    WPARAM wparam;
-    KeyModifiers modifiers;
-    const char* method;
-    Json expected;  // members that must be there with these values
+    UINT Message;
+    WPARAM Wparam;
+    KeyModifiers Modifiers;
+    const char* Method;
+    Json Expected;  // members that must be there with these values
   };
   const Case cases[] = {
       {WM_MOUSEMOVE, MK_LBUTTON, {}, "Input.dispatchMouseEvent",
@@ -106,11 +106,11 @@ TEST(ChromiumInput, MessagesBecomeDevToolsInput) {
       {WM_CHAR, L'\u00e9', {}, "Input.dispatchKeyEvent", Json{{"type", "char"}, {"text", "\xc3\xa9"}}},
   };
   for (const Case& c : cases) {
-    const auto command = InputCommandFor(c.message, c.wparam, at, c.modifiers);
-    ASSERT_TRUE(command.has_value()) << c.message;
-    EXPECT_EQ(command->method, c.method);
-    for (const auto& [key, value] : c.expected.items()) {
-      EXPECT_EQ(command->params.value(key, Json()), value) << c.message << " " << key;
+    const auto command = InputCommandFor(c.Message, c.Wparam, at, c.Modifiers);
+    ASSERT_TRUE(command.has_value()) << c.Message;
+    EXPECT_EQ(command->Method, c.Method);
+    for (const auto& [key, value] : c.Expected.items()) {
+      EXPECT_EQ(command->Params.value(key, Json()), value) << c.Message << " " << key;
     }
   }
   EXPECT_FALSE(InputCommandFor(WM_CHAR, L'\b', at, {}).has_value());  // travels as its key

@@ -29,23 +29,22 @@ class StandInApartment : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(StandInApartment, RefusesEnvironmentCreationOffASingleThreadedApartment) {
   StandInSession session;
-  ASSERT_NE(session.factory(), nullptr);
-  auto* handler = EnvironmentHandler::Create([](HRESULT, ICoreWebView2Environment*) { return S_OK; });
+  ASSERT_NE(session.Factory(), nullptr);
+  const auto handler = EnvironmentHandler::Create([](HRESULT, ICoreWebView2Environment*) { return S_OK; });
 
   HRESULT result = S_OK;
   const ThreadKind kind = GetParam().Thread;
   std::thread caller([&] {
     const HRESULT com = kind == ThreadKind::Multithreaded ? CoInitializeEx(nullptr, COINIT_MULTITHREADED) : E_FAIL;
-    result = session.factory()(1, 1, nullptr, nullptr, handler);
+    result = session.Factory()(1, 1, nullptr, nullptr, handler.Get());
     if (SUCCEEDED(com)) CoUninitialize();
   });
   caller.join();
   session.PumpFor(std::chrono::milliseconds(100));
 
   EXPECT_EQ(result, GetParam().Expected);
-  EXPECT_EQ(handler->invocations(), 0) << "a refused creation never completes";
-  EXPECT_EQ(handler->count(), 1) << "nor keeps the handler";
-  handler->Release();
+  EXPECT_EQ(handler->Invocations(), 0) << "a refused creation never completes";
+  EXPECT_EQ(handler->ReferenceCount(), 1u) << "nor keeps the handler";
   const auto calls = session.Lines("call", "Factory");
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].Find("result")->AsString(), GetParam().Journaled);
@@ -63,15 +62,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StandInApartmentAccepted, OnTheSessionsSingleThreadedApartmentTheEnvironmentComes) {
   StandInSession session;
-  ASSERT_NE(session.factory(), nullptr);
+  ASSERT_NE(session.Factory(), nullptr);
   bool arrived = false;
-  auto* handler = EnvironmentHandler::Create([&](HRESULT error, ICoreWebView2Environment* environment) {
+  const auto handler = EnvironmentHandler::Create([&](HRESULT error, ICoreWebView2Environment* environment) {
     arrived = SUCCEEDED(error) && environment != nullptr;
     return S_OK;
   });
-  EXPECT_EQ(session.factory()(1, 1, nullptr, nullptr, handler), S_OK);
+  EXPECT_EQ(session.Factory()(1, 1, nullptr, nullptr, handler.Get()), S_OK);
   EXPECT_TRUE(session.PumpUntil([&] { return arrived; }));
-  handler->Release();
   const auto calls = session.Lines("call", "Factory");
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].Find("args")->Find("apartment")->AsString(), "sta");

@@ -11,7 +11,7 @@ namespace {
 std::vector<int> DrainAt(DeliveryQueue& queue, double now) {
   std::vector<int> order;
   while (auto delivery = queue.TakeDue(now)) {
-    order.push_back(static_cast<int>(delivery->tag));
+    order.push_back(static_cast<int>(delivery->Tag));
   }
   return order;
 }
@@ -34,7 +34,7 @@ TEST(StandInDeliveryQueue, RemovesOnlyWhatItIsAskedTo) {
   queue.Add(5, 7, [] {});
   queue.Add(6, 8, [] {});
   queue.Add(7, 7, [] {});
-  EXPECT_EQ(queue.RemoveIf([](const Delivery& d) { return d.tag == 7; }), 2u);
+  EXPECT_EQ(queue.RemoveIf([](const Delivery& d) { return d.Tag == 7; }), 2u);
   EXPECT_THAT(DrainAt(queue, 100), ::testing::ElementsAre(8));
 }
 

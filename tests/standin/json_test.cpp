@@ -10,8 +10,8 @@ namespace {
 TEST(StandInJson, ReadsNestedValuesInOrder) {
   const JsonParseResult parsed =
       ParseJson(R"( {"a": [1, -2.5e1, true, null], "b": {"c": "x\"y\\u00e9\ud83d\ude00"}, "a": 3} )");
-  ASSERT_TRUE(parsed.value) << parsed.error;
-  const JsonValue& root = *parsed.value;
+  ASSERT_TRUE(parsed.Value) << parsed.Error;
+  const JsonValue& root = *parsed.Value;
   ASSERT_EQ(root.AsMembers().size(), 3u);
   EXPECT_EQ(root.AsMembers()[0].second.AsArray()[1].AsNumber(), -25);
   EXPECT_TRUE(root.AsMembers()[0].second.AsArray()[2].AsBool());
@@ -22,16 +22,16 @@ TEST(StandInJson, ReadsNestedValuesInOrder) {
 
 TEST(StandInJson, UnicodeEscapesBecomeUtf8) {
   const JsonParseResult parsed = ParseJson(R"("\u00e9\ud83d\ude00")");
-  ASSERT_TRUE(parsed.value);
-  EXPECT_EQ(parsed.value->AsString(), "\xC3\xA9\xF0\x9F\x98\x80");
+  ASSERT_TRUE(parsed.Value);
+  EXPECT_EQ(parsed.Value->AsString(), "\xC3\xA9\xF0\x9F\x98\x80");
 }
 
 class StandInJsonRejects : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(StandInJsonRejects, MalformedText) {
   const JsonParseResult parsed = ParseJson(GetParam());
-  EXPECT_FALSE(parsed.value);
-  EXPECT_FALSE(parsed.error.empty());
+  EXPECT_FALSE(parsed.Value);
+  EXPECT_FALSE(parsed.Error.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, StandInJsonRejects,
@@ -40,14 +40,14 @@ INSTANTIATE_TEST_SUITE_P(Texts, StandInJsonRejects,
 
 TEST(StandInJson, RefusesDeepNestingInsteadOfOverflowing) {
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-  EXPECT_FALSE(ParseJson(deep).value);
+  EXPECT_FALSE(ParseJson(deep).Value);
 }
 
 TEST(StandInJson, EscapedTextReadsBackUnchanged) {
   const std::string text = std::string("quote \" backslash \\ newline \n tab \t bell ") + '\x07' + " \xC3\xA9";
   const JsonParseResult parsed = ParseJson(QuoteJsonString(text));
-  ASSERT_TRUE(parsed.value) << parsed.error;
-  EXPECT_EQ(parsed.value->AsString(), text);
+  ASSERT_TRUE(parsed.Value) << parsed.Error;
+  EXPECT_EQ(parsed.Value->AsString(), text);
 }
 
 }  // namespace

@@ -10,20 +10,20 @@ namespace quarvelin::standin {
 namespace {
 
 struct BalanceCase {
-  const char* name;
-  std::vector<LedgerObjectEntry> objects;
-  std::vector<LedgerHandlerEntry> handlers;
-  bool balanced;
+  const char* Name;
+  std::vector<LedgerObjectEntry> Objects;
+  std::vector<LedgerHandlerEntry> Handlers;
+  bool Balanced;
 };
 
 class StandInLedgerBalance : public ::testing::TestWithParam<BalanceCase> {};
 
 TEST_P(StandInLedgerBalance, Judges) {
-  LedgerSnapshot snapshot{GetParam().objects, GetParam().handlers};
-  EXPECT_EQ(IsBalanced(snapshot), GetParam().balanced);
+  LedgerSnapshot snapshot{GetParam().Objects, GetParam().Handlers};
+  EXPECT_EQ(IsBalanced(snapshot), GetParam().Balanced);
   const JsonParseResult parsed = ParseJson("{" + LedgerMembersJson(snapshot) + "}");
-  ASSERT_TRUE(parsed.value) << parsed.error;
-  EXPECT_EQ(parsed.value->Find("balanced")->AsBool(), GetParam().balanced);
+  ASSERT_TRUE(parsed.Value) << parsed.Error;
+  EXPECT_EQ(parsed.Value->Find("balanced")->AsBool(), GetParam().Balanced);
 }
 
 const LedgerHandlerEntry ReleasedCompletion{"ControllerCompletedHandler", true, 0, 0};
@@ -40,17 +40,17 @@ INSTANTIATE_TEST_SUITE_P(
         BalanceCase{"LeakedSettings", {{"WebView", 2, 1}, {"Settings", 3, 1}}, {}, false},
         BalanceCase{"TwoControllers", {{"Controller", 1, 1}, {"Controller", 4, 1}}, {}, false},
         BalanceCase{"CompletionHandlerStillHeld", {}, {HeldCompletion}, false}),
-    [](const ::testing::TestParamInfo<BalanceCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BalanceCase>& info) { return std::string(info.param.Name); });
 
 TEST(StandInLedger, RemainingListsWhatOthersStillHoldByType) {
   LedgerSnapshot snapshot{{{"Controller", 1, 1}, {"WebView", 2, 1}, {"Settings", 3, 0}}, {}};
   const JsonParseResult parsed = ParseJson("{" + LedgerMembersJson(snapshot) + "}");
-  ASSERT_TRUE(parsed.value);
-  const JsonValue* remaining = parsed.value->Find("remaining");
+  ASSERT_TRUE(parsed.Value);
+  const JsonValue* remaining = parsed.Value->Find("remaining");
   ASSERT_NE(remaining, nullptr);
   EXPECT_EQ(remaining->AsMembers().size(), 2u);
   EXPECT_EQ(remaining->Find("WebView")->AsNumber(), 1);
-  EXPECT_EQ(parsed.value->Find("outstanding_object_refs")->AsNumber(), 2);
+  EXPECT_EQ(parsed.Value->Find("outstanding_object_refs")->AsNumber(), 2);
 }
 
 }  // namespace
@@ -75,12 +75,12 @@ TEST(StandInLedger, ProbingReadsTheHandlersCountNow) {
   Ledger ledger;
   CountedUnknown handler;  // the shell's reference
   const std::size_t entry = ledger.AddHandler(&handler, "WebMessageReceivedEventHandler", false, handler.AddRef());
-  EXPECT_EQ(ledger.Snapshot().handlers[entry].outstanding, 1) << "as reported when the stand-in took its reference";
+  EXPECT_EQ(ledger.Snapshot().Handlers[entry].Outstanding, 1) << "as reported when the stand-in took its reference";
   handler.Release();  // the shell drops its own reference after registering
-  EXPECT_EQ(ledger.Snapshot().handlers[entry].outstanding, 1) << "not probed: still the old figure";
+  EXPECT_EQ(ledger.Snapshot().Handlers[entry].Outstanding, 1) << "not probed: still the old figure";
   const LedgerSnapshot probed = ledger.Snapshot(true);
-  EXPECT_EQ(probed.handlers[entry].outstanding, 0);
-  EXPECT_EQ(probed.handlers[entry].held_by_runtime, 1);
+  EXPECT_EQ(probed.Handlers[entry].Outstanding, 0);
+  EXPECT_EQ(probed.Handlers[entry].HeldByRuntime, 1);
   EXPECT_EQ(handler.count, 1) << "probing leaves the count as it was";
 }
 

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "standin/text.h"
+#include "base/format_hresult_hex.h"
+#include "base/utf_conversion.h"
 #include "standin_session.h"
 #include "test_handler.h"
 
@@ -41,10 +42,10 @@ std::string ArgText(const JsonValue& line, const char* key) {
 // Everything the shell's bring-up produces, with a log of the events the
 // registered handlers saw, in order.
 struct WebViewUnderTest {
-  ComPtr<ICoreWebView2Environment> environment;
-  ComPtr<ICoreWebView2Controller> controller;
-  ComPtr<ICoreWebView2> web_view;
-  std::vector<std::string> log;
+  ComPtr<ICoreWebView2Environment> Environment;
+  ComPtr<ICoreWebView2Controller> Controller;
+  ComPtr<ICoreWebView2> WebView;
+  std::vector<std::string> Log;
 };
 
 class StandInRuntimeTest : public ::testing::Test {
@@ -52,14 +53,14 @@ class StandInRuntimeTest : public ::testing::Test {
   ComPtr<ICoreWebView2Environment> CreateEnvironment(StandInSession& session, HRESULT* code = nullptr) {
     ComPtr<ICoreWebView2Environment> environment;
     bool called = false;
-    auto* handler = EnvironmentHandler::Create([&](HRESULT error, ICoreWebView2Environment* created) {
+    auto handler = EnvironmentHandler::Create([&](HRESULT error, ICoreWebView2Environment* created) {
       called = true;
       if (code != nullptr) *code = error;
       environment = created;
       return S_OK;
     });
-    EXPECT_EQ(session.factory()(1, 1, nullptr, nullptr, handler), S_OK);
-    handler->Release();
+    EXPECT_EQ(session.Factory()(1, 1, nullptr, nullptr, handler.Get()), S_OK);
+    handler.Reset();  // as the shell does: from here on only the runtime holds it
     EXPECT_TRUE(session.PumpUntil([&] { return called; }));
     return environment;
   }
@@ -68,40 +69,40 @@ class StandInRuntimeTest : public ::testing::Test {
                                                    HRESULT* code = nullptr) {
     ComPtr<ICoreWebView2Controller> controller;
     bool called = false;
-    auto* handler = ControllerHandler::Create([&](HRESULT error, ICoreWebView2Controller* created) {
+    auto handler = ControllerHandler::Create([&](HRESULT error, ICoreWebView2Controller* created) {
       called = true;
       if (code != nullptr) *code = error;
       controller = created;
       return S_OK;
     });
-    EXPECT_EQ(environment->CreateCoreWebView2Controller(session.parent(), handler), S_OK);
-    handler->Release();
+    EXPECT_EQ(environment->CreateCoreWebView2Controller(session.Parent(), handler.Get()), S_OK);
+    handler.Reset();  // as the shell does: from here on only the runtime holds it
     EXPECT_TRUE(session.PumpUntil([&] { return called; }));
     return controller;
   }
 
   // The shell's bring-up, in its order, with handlers that log what they see.
-  void BringUp(StandInSession& session, WebViewUnderTest& under_test) {
-    under_test.environment = CreateEnvironment(session);
-    ASSERT_TRUE(under_test.environment);
-    under_test.controller = CreateController(session, under_test.environment.Get());
-    ASSERT_TRUE(under_test.controller);
-    ASSERT_EQ(under_test.controller->get_CoreWebView2(&under_test.web_view), S_OK);
+  void BringUp(StandInSession& session, WebViewUnderTest& underTest) {
+    underTest.Environment = CreateEnvironment(session);
+    ASSERT_TRUE(underTest.Environment);
+    underTest.Controller = CreateController(session, underTest.Environment.Get());
+    ASSERT_TRUE(underTest.Controller);
+    ASSERT_EQ(underTest.Controller->get_CoreWebView2(&underTest.WebView), S_OK);
     ComPtr<ICoreWebView2Controller2> controller2;
-    if (SUCCEEDED(under_test.controller.As(&controller2))) {
+    if (SUCCEEDED(underTest.Controller.As(&controller2))) {
       controller2->put_DefaultBackgroundColor(COREWEBVIEW2_COLOR{255, 16, 16, 20});
     }
     ComPtr<ICoreWebView2Settings> settings;
-    ASSERT_EQ(under_test.web_view->get_Settings(&settings), S_OK);
+    ASSERT_EQ(underTest.WebView->get_Settings(&settings), S_OK);
     settings->put_AreDevToolsEnabled(FALSE);
     settings->put_AreDefaultContextMenusEnabled(FALSE);
     ComPtr<ICoreWebView2Settings3> settings3;
     if (SUCCEEDED(settings.As(&settings3))) settings3->put_AreBrowserAcceleratorKeysEnabled(FALSE);
-    under_test.web_view->AddWebResourceRequestedFilter(HomeFilter, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+    underTest.WebView->AddWebResourceRequestedFilter(HomeFilter, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
 
-    std::vector<std::string>& log = under_test.log;
+    std::vector<std::string>& log = underTest.Log;
     EventRegistrationToken token{};
-    auto* request = RequestHandler::Create([&log](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+    const auto request = RequestHandler::Create([&log](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
       ComPtr<ICoreWebView2WebResourceRequest> request;
       ComPtr<ICoreWebView2HttpRequestHeaders> headers;
       args->get_Request(&request);
@@ -112,71 +113,66 @@ class StandInRuntimeTest : public ::testing::Test {
       log.push_back("request");
       return S_OK;
     });
-    under_test.web_view->add_WebResourceRequested(request, &token);
-    request->Release();
-    auto* starting = StartingHandler::Create([&log](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+    underTest.WebView->add_WebResourceRequested(request.Get(), &token);
+    const auto starting = StartingHandler::Create([&log](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
       LPWSTR uri = nullptr;
       args->get_Uri(&uri);
       log.push_back("starting " + Narrow(uri));
       CoTaskMemFree(uri);
       return S_OK;
     });
-    under_test.web_view->add_NavigationStarting(starting, &token);
-    starting->Release();
-    auto* completed = CompletedHandler::Create([&log](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+    underTest.WebView->add_NavigationStarting(starting.Get(), &token);
+    const auto completed = CompletedHandler::Create([&log](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
       BOOL success = FALSE;
       args->get_IsSuccess(&success);
       log.push_back(success ? "completed ok" : "completed failed");
       return S_OK;
     });
-    under_test.web_view->add_NavigationCompleted(completed, &token);
-    completed->Release();
-    auto* message = MessageHandler::Create([&log](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+    underTest.WebView->add_NavigationCompleted(completed.Get(), &token);
+    const auto message = MessageHandler::Create([&log](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
       LPWSTR text = nullptr;
       const HRESULT result = args->TryGetWebMessageAsString(&text);
       log.push_back("message " + (SUCCEEDED(result) ? Narrow(text) : FormatHresult(result) + (text ? " text" : " null")));
       CoTaskMemFree(text);
       return S_OK;
     });
-    under_test.web_view->add_WebMessageReceived(message, &token);
-    message->Release();
-    under_test.controller->put_Bounds(RECT{0, 0, 640, 400});
+    underTest.WebView->add_WebMessageReceived(message.Get(), &token);
+    underTest.Controller->put_Bounds(RECT{0, 0, 640, 400});
   }
 };
 
 TEST_F(StandInRuntimeTest, EnvironmentCompletesLaterFromTheMessageLoopOnTheCallingThread) {
   StandInSession session;
-  ASSERT_NE(session.factory(), nullptr);
+  ASSERT_NE(session.Factory(), nullptr);
   bool called = false;
   DWORD thread = 0;
   ComPtr<ICoreWebView2Environment> environment;
-  auto* handler = EnvironmentHandler::Create([&](HRESULT error, ICoreWebView2Environment* created) {
+  const auto handler = EnvironmentHandler::Create([&](HRESULT error, ICoreWebView2Environment* created) {
     called = true;
     thread = GetCurrentThreadId();
     EXPECT_EQ(error, S_OK);
     environment = created;
     return S_OK;
   });
-  EXPECT_EQ(session.factory()(1, 1, nullptr, nullptr, handler), S_OK);
+  EXPECT_EQ(session.Factory()(1, 1, nullptr, nullptr, handler.Get()), S_OK);
   EXPECT_FALSE(called) << "the completion ran inside the factory call";
-  EXPECT_EQ(handler->count(), 2) << "the runtime holds the handler while the completion is pending";
+  EXPECT_EQ(handler->ReferenceCount(), 2u) << "the runtime holds the handler while the completion is pending";
   ASSERT_TRUE(session.PumpUntil([&] { return called; }));
   EXPECT_EQ(thread, GetCurrentThreadId());
   EXPECT_TRUE(environment);
-  EXPECT_EQ(handler->count(), 1) << "the runtime released the handler once it was called";
-  handler->Release();
+  EXPECT_EQ(handler->ReferenceCount(), 1u) << "the runtime released the handler once it was called";
   using CanUnload = HRESULT(STDAPICALLTYPE*)();
-  auto can_unload = reinterpret_cast<CanUnload>(reinterpret_cast<void*>(GetProcAddress(session.module(), "DllCanUnloadNow")));
-  ASSERT_NE(can_unload, nullptr);
-  EXPECT_EQ(can_unload(), S_FALSE) << "an environment is still alive";
+  auto canUnload = reinterpret_cast<CanUnload>(reinterpret_cast<void*>(GetProcAddress(session.Module(), "DllCanUnloadNow")));
+  ASSERT_NE(canUnload, nullptr);
+  EXPECT_EQ(canUnload(), S_FALSE) << "an environment is still alive";
 }
 
 TEST_F(StandInRuntimeTest, JournalsTheBringUpCallsInTheOrderMade) {
   StandInSession session;
-  WebViewUnderTest under_test;
-  BringUp(session, under_test);
-  under_test.web_view->NavigateToString(LoaderHtml);
-  ASSERT_TRUE(session.PumpUntil([&] { return under_test.log.size() >= 2; }));
+  WebViewUnderTest underTest;
+  BringUp(session, underTest);
+  underTest.WebView->NavigateToString(LoaderHtml);
+  ASSERT_TRUE(session.PumpUntil([&] { return underTest.Log.size() >= 2; }));
 
   std::vector<std::string> names;
   for (const JsonValue& line : session.Lines("call")) names.push_back(line.Find("name")->AsString());
@@ -205,18 +201,18 @@ TEST_F(StandInRuntimeTest, JournalsTheBringUpCallsInTheOrderMade) {
   double last = -1;
   for (const std::string& raw : session.RawJournalLines()) {
     const JsonParseResult parsed = ParseJson(raw);
-    ASSERT_TRUE(parsed.value) << raw;
-    const JsonValue* t_ms = parsed.value->Find("t_ms");
-    ASSERT_NE(t_ms, nullptr) << raw;
-    EXPECT_GE(t_ms->AsNumber(), last) << raw;
-    last = t_ms->AsNumber();
+    ASSERT_TRUE(parsed.Value) << raw;
+    const JsonValue* tMs = parsed.Value->Find("t_ms");
+    ASSERT_NE(tMs, nullptr) << raw;
+    EXPECT_GE(tMs->AsNumber(), last) << raw;
+    last = tMs->AsNumber();
   }
 }
 
 TEST_F(StandInRuntimeTest, EventLinePrecedesTheCallsItsHandlerMade) {
   StandInSession session;
-  WebViewUnderTest under_test;
-  BringUp(session, under_test);
+  WebViewUnderTest underTest;
+  BringUp(session, underTest);
   const auto lines = session.JournalLines();
   std::vector<std::string> sequence;
   for (const JsonValue& line : lines) {
@@ -230,25 +226,25 @@ TEST_F(StandInRuntimeTest, EventLinePrecedesTheCallsItsHandlerMade) {
 
 TEST_F(StandInRuntimeTest, EveryNavigationStartsThenCompletes) {
   StandInSession session;
-  WebViewUnderTest under_test;
-  BringUp(session, under_test);
-  under_test.web_view->NavigateToString(LoaderHtml);
-  ASSERT_TRUE(session.PumpUntil([&] { return under_test.log.size() >= 2; }));
-  under_test.web_view->Navigate(L"https://other.example/");
-  ASSERT_TRUE(session.PumpUntil([&] { return under_test.log.size() >= 4; }));
-  EXPECT_THAT(under_test.log, ElementsAre("starting about:blank", "completed ok", "starting https://other.example/",
+  WebViewUnderTest underTest;
+  BringUp(session, underTest);
+  underTest.WebView->NavigateToString(LoaderHtml);
+  ASSERT_TRUE(session.PumpUntil([&] { return underTest.Log.size() >= 2; }));
+  underTest.WebView->Navigate(L"https://other.example/");
+  ASSERT_TRUE(session.PumpUntil([&] { return underTest.Log.size() >= 4; }));
+  EXPECT_THAT(underTest.Log, ElementsAre("starting about:blank", "completed ok", "starting https://other.example/",
                                           "completed ok"));
 }
 
 TEST_F(StandInRuntimeTest, ReturnedStringsComeFromTheTaskAllocator) {
   StandInSession session(R"({"messages":[{"when":"page_string","page":"loader","post":"startGame"}]})");
-  WebViewUnderTest under_test;
-  BringUp(session, under_test);
+  WebViewUnderTest underTest;
+  BringUp(session, underTest);
   ComPtr<IMalloc> allocator;
   ASSERT_EQ(CoGetMalloc(1, &allocator), S_OK);
   int checked = 0;
   EventRegistrationToken token{};
-  auto* starting = StartingHandler::Create([&](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+  const auto starting = StartingHandler::Create([&](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
     LPWSTR uri = nullptr;
     EXPECT_EQ(args->get_Uri(&uri), S_OK);
     EXPECT_EQ(allocator->DidAlloc(uri), 1);
@@ -257,9 +253,8 @@ TEST_F(StandInRuntimeTest, ReturnedStringsComeFromTheTaskAllocator) {
     ++checked;
     return S_OK;
   });
-  under_test.web_view->add_NavigationStarting(starting, &token);
-  starting->Release();
-  auto* message = MessageHandler::Create([&](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+  underTest.WebView->add_NavigationStarting(starting.Get(), &token);
+  const auto message = MessageHandler::Create([&](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
     LPWSTR text = nullptr;
     EXPECT_EQ(args->TryGetWebMessageAsString(&text), S_OK);
     EXPECT_EQ(allocator->DidAlloc(text), 1);
@@ -268,20 +263,19 @@ TEST_F(StandInRuntimeTest, ReturnedStringsComeFromTheTaskAllocator) {
     ++checked;
     return S_OK;
   });
-  under_test.web_view->add_WebMessageReceived(message, &token);
-  message->Release();
-  under_test.web_view->NavigateToString(LoaderHtml);
+  underTest.WebView->add_WebMessageReceived(message.Get(), &token);
+  underTest.WebView->NavigateToString(LoaderHtml);
   EXPECT_TRUE(session.PumpUntil([&] { return checked >= 2; }));
 }
 
 TEST_F(StandInRuntimeTest, FilteredRequestsRaiseTheEventAndGoOutWithTheHeadersSet) {
   StandInSession session(R"({"navigations":[{"uri_prefix":"https://play.quarvelin.example",
       "requests":["https://play.quarvelin.example/app.js","https://cdn.other.example/lib.js"]}]})");
-  WebViewUnderTest under_test;
-  BringUp(session, under_test);
-  under_test.web_view->Navigate(L"https://play.quarvelin.example/");
-  ASSERT_TRUE(session.PumpUntil([&] { return under_test.log.size() >= 4; }));
-  EXPECT_THAT(under_test.log, ElementsAre("starting https://play.quarvelin.example/", "request", "request",
+  WebViewUnderTest underTest;
+  BringUp(session, underTest);
+  underTest.WebView->Navigate(L"https://play.quarvelin.example/");
+  ASSERT_TRUE(session.PumpUntil([&] { return underTest.Log.size() >= 4; }));
+  EXPECT_THAT(underTest.Log, ElementsAre("starting https://play.quarvelin.example/", "request", "request",
                                           "completed ok"));
 
   const auto raised = session.Lines("event", "WebResourceRequested");
@@ -302,11 +296,11 @@ TEST_F(StandInRuntimeTest, FilteredRequestsRaiseTheEventAndGoOutWithTheHeadersSe
 
 TEST_F(StandInRuntimeTest, TheOriginWithoutAPathIsRequestedAsItsRootAndMatchesTheFilter) {
   StandInSession session;
-  WebViewUnderTest under_test;
-  BringUp(session, under_test);
-  under_test.web_view->Navigate(Home);
-  ASSERT_TRUE(session.PumpUntil([&] { return under_test.log.size() >= 3; }));
-  EXPECT_THAT(under_test.log, ElementsAre("starting https://play.quarvelin.example/", "request", "completed ok"));
+  WebViewUnderTest underTest;
+  BringUp(session, underTest);
+  underTest.WebView->Navigate(Home);
+  ASSERT_TRUE(session.PumpUntil([&] { return underTest.Log.size() >= 3; }));
+  EXPECT_THAT(underTest.Log, ElementsAre("starting https://play.quarvelin.example/", "request", "completed ok"));
   const auto navigate = session.Lines("call", "ICoreWebView2::Navigate");
   ASSERT_EQ(navigate.size(), 1u);
   EXPECT_EQ(ArgText(navigate[0], "uri"), "https://play.quarvelin.example") << "the call is journaled as made";
@@ -314,10 +308,10 @@ TEST_F(StandInRuntimeTest, TheOriginWithoutAPathIsRequestedAsItsRootAndMatchesTh
 
 TEST_F(StandInRuntimeTest, PageStringsRaiseNoRequestsUnderTheFilter) {
   StandInSession session;
-  WebViewUnderTest under_test;
-  BringUp(session, under_test);
-  under_test.web_view->NavigateToString(ErrorHtml);
-  ASSERT_TRUE(session.PumpUntil([&] { return under_test.log.size() >= 2; }));
+  WebViewUnderTest underTest;
+  BringUp(session, underTest);
+  underTest.WebView->NavigateToString(ErrorHtml);
+  ASSERT_TRUE(session.PumpUntil([&] { return underTest.Log.size() >= 2; }));
   EXPECT_TRUE(session.Lines("event", "WebResourceRequested").empty());
   const auto page = session.Lines("call", "ICoreWebView2::NavigateToString");
   ASSERT_EQ(page.size(), 1u);
@@ -328,14 +322,14 @@ TEST_F(StandInRuntimeTest, PageStringsRaiseNoRequestsUnderTheFilter) {
 // stand-in must refuse more, or an oversized page passes every test here.
 TEST_F(StandInRuntimeTest, PageStringsPastTwoMebibytesAreRefusedAndNothingIsShown) {
   StandInSession session;
-  WebViewUnderTest under_test;
-  BringUp(session, under_test);
-  const std::wstring at_limit(1024 * 1024, L'a');
-  const std::wstring past_limit(1024 * 1024 + 1, L'a');
-  EXPECT_EQ(under_test.web_view->NavigateToString(past_limit.c_str()), E_INVALIDARG);
-  EXPECT_EQ(under_test.web_view->NavigateToString(at_limit.c_str()), S_OK);
-  ASSERT_TRUE(session.PumpUntil([&] { return under_test.log.size() >= 2; }));
-  EXPECT_THAT(under_test.log, ElementsAre("starting about:blank", "completed ok"));
+  WebViewUnderTest underTest;
+  BringUp(session, underTest);
+  const std::wstring atLimit(1024 * 1024, L'a');
+  const std::wstring pastLimit(1024 * 1024 + 1, L'a');
+  EXPECT_EQ(underTest.WebView->NavigateToString(pastLimit.c_str()), E_INVALIDARG);
+  EXPECT_EQ(underTest.WebView->NavigateToString(atLimit.c_str()), S_OK);
+  ASSERT_TRUE(session.PumpUntil([&] { return underTest.Log.size() >= 2; }));
+  EXPECT_THAT(underTest.Log, ElementsAre("starting about:blank", "completed ok"));
   const auto calls = session.Lines("call", "ICoreWebView2::NavigateToString");
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].Find("result")->AsString(), "0x80070057");
@@ -344,13 +338,13 @@ TEST_F(StandInRuntimeTest, PageStringsPastTwoMebibytesAreRefusedAndNothingIsShow
 
 TEST_F(StandInRuntimeTest, ANewNavigationCompletesThePendingOneUnsuccessfullyBeforeItStarts) {
   StandInSession session(R"({"delays_ms":{"navigation":200}})");
-  WebViewUnderTest under_test;
-  BringUp(session, under_test);
-  under_test.web_view->Navigate(L"https://play.quarvelin.example/");
-  ASSERT_TRUE(session.PumpUntil([&] { return under_test.log.size() >= 2; }));  // started, document request
-  under_test.web_view->Navigate(L"https://play.quarvelin.example/");
-  ASSERT_TRUE(session.PumpUntil([&] { return under_test.log.size() >= 6; }));
-  EXPECT_THAT(under_test.log,
+  WebViewUnderTest underTest;
+  BringUp(session, underTest);
+  underTest.WebView->Navigate(L"https://play.quarvelin.example/");
+  ASSERT_TRUE(session.PumpUntil([&] { return underTest.Log.size() >= 2; }));  // started, document request
+  underTest.WebView->Navigate(L"https://play.quarvelin.example/");
+  ASSERT_TRUE(session.PumpUntil([&] { return underTest.Log.size() >= 6; }));
+  EXPECT_THAT(underTest.Log,
               ElementsAre("starting https://play.quarvelin.example/", "request", "completed failed",
                           "starting https://play.quarvelin.example/", "request", "completed ok"));
 }
@@ -359,18 +353,18 @@ TEST_F(StandInRuntimeTest, OutcomesAreConsumedPerNavigationAndARedirectStartsAga
   StandInSession session(R"({"navigations":[
       {"uri_prefix":"https://play.quarvelin.example","outcomes":["fail","succeed"],"repeat":"last"},
       {"uri_prefix":"https://old.example","redirect_to":"https://new.example/"}]})");
-  WebViewUnderTest under_test;
-  BringUp(session, under_test);
+  WebViewUnderTest underTest;
+  BringUp(session, underTest);
   for (int i = 0; i < 3; ++i) {
-    under_test.log.clear();
-    under_test.web_view->Navigate(L"https://play.quarvelin.example/");
-    ASSERT_TRUE(session.PumpUntil([&] { return under_test.log.size() >= 3; }));
-    EXPECT_EQ(under_test.log.back(), i == 0 ? "completed failed" : "completed ok") << "navigation " << i;
+    underTest.Log.clear();
+    underTest.WebView->Navigate(L"https://play.quarvelin.example/");
+    ASSERT_TRUE(session.PumpUntil([&] { return underTest.Log.size() >= 3; }));
+    EXPECT_EQ(underTest.Log.back(), i == 0 ? "completed failed" : "completed ok") << "navigation " << i;
   }
-  under_test.log.clear();
-  under_test.web_view->Navigate(L"https://old.example/");
-  ASSERT_TRUE(session.PumpUntil([&] { return under_test.log.size() >= 3; }));
-  EXPECT_THAT(under_test.log, ElementsAre("starting https://old.example/", "starting https://new.example/",
+  underTest.Log.clear();
+  underTest.WebView->Navigate(L"https://old.example/");
+  ASSERT_TRUE(session.PumpUntil([&] { return underTest.Log.size() >= 3; }));
+  EXPECT_THAT(underTest.Log, ElementsAre("starting https://old.example/", "starting https://new.example/",
                                           "completed ok"));
   const auto starts = session.Lines("event", "NavigationStarting");
   ASSERT_GE(starts.size(), 2u);
@@ -383,17 +377,17 @@ TEST_F(StandInRuntimeTest, PageMessagesArePostedAsStringsOrAsJson) {
       {"when":"page_string","page":"loader","post":"startGame","delay_ms":20},
       {"when":"page_string","page":"error","post":"{\"retry\":true}","as_json":true},
       {"when":"navigation_completed","uri_prefix":"https://play.quarvelin.example","success":true,"post":"again","times":1}]})");
-  WebViewUnderTest under_test;
-  BringUp(session, under_test);
-  under_test.web_view->NavigateToString(LoaderHtml);
-  ASSERT_TRUE(session.PumpUntil([&] { return under_test.log.size() >= 3; }));
-  under_test.web_view->NavigateToString(ErrorHtml);
-  ASSERT_TRUE(session.PumpUntil([&] { return under_test.log.size() >= 6; }));
+  WebViewUnderTest underTest;
+  BringUp(session, underTest);
+  underTest.WebView->NavigateToString(LoaderHtml);
+  ASSERT_TRUE(session.PumpUntil([&] { return underTest.Log.size() >= 3; }));
+  underTest.WebView->NavigateToString(ErrorHtml);
+  ASSERT_TRUE(session.PumpUntil([&] { return underTest.Log.size() >= 6; }));
   for (int i = 0; i < 2; ++i) {
-    under_test.web_view->Navigate(L"https://play.quarvelin.example/");
+    underTest.WebView->Navigate(L"https://play.quarvelin.example/");
     session.PumpFor(std::chrono::milliseconds(150));
   }
-  EXPECT_THAT(under_test.log,
+  EXPECT_THAT(underTest.Log,
               ElementsAre("starting about:blank", "completed ok", "message startGame", "starting about:blank",
                           "completed ok", "message 0x80070057 null", "starting https://play.quarvelin.example/",
                           "request", "completed ok", "message again", "starting https://play.quarvelin.example/",
@@ -406,83 +400,79 @@ TEST_F(StandInRuntimeTest, TheJsonFormQuotesAStringWholeAndGivesJsonAsPosted) {
   StandInSession session(R"({"messages":[
       {"when":"page_string","page":"loader","post":"startGame\u0000x\"","delay_ms":20},
       {"when":"page_string","page":"error","post":"{\"retry\":true}","as_json":true}]})");
-  WebViewUnderTest under_test;
-  BringUp(session, under_test);
+  WebViewUnderTest underTest;
+  BringUp(session, underTest);
   std::vector<std::string> json;
   EventRegistrationToken token{};
-  auto* handler = MessageHandler::Create([&json](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+  const auto handler = MessageHandler::Create([&json](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
     LPWSTR text = nullptr;
     const HRESULT result = args->get_WebMessageAsJson(&text);
     json.push_back(SUCCEEDED(result) ? Narrow(text) : FormatHresult(result));
     CoTaskMemFree(text);
     return S_OK;
   });
-  under_test.web_view->add_WebMessageReceived(handler, &token);
-  handler->Release();
-  under_test.web_view->NavigateToString(LoaderHtml);
+  underTest.WebView->add_WebMessageReceived(handler.Get(), &token);
+  underTest.WebView->NavigateToString(LoaderHtml);
   ASSERT_TRUE(session.PumpUntil([&] { return json.size() >= 1; }));
-  under_test.web_view->NavigateToString(ErrorHtml);
+  underTest.WebView->NavigateToString(ErrorHtml);
   ASSERT_TRUE(session.PumpUntil([&] { return json.size() >= 2; }));
   EXPECT_THAT(json, ElementsAre("\"startGame\\u0000x\\\"\"", "{\"retry\":true}"));
-  EXPECT_EQ(under_test.log[2], "message startGame") << "the string form ends at the NUL";
+  EXPECT_EQ(underTest.Log[2], "message startGame") << "the string form ends at the NUL";
 }
 
 TEST_F(StandInRuntimeTest, AMessageFromAPageThatHasBeenReplacedIsDropped) {
   StandInSession session(R"({"messages":[{"when":"page_string","page":"loader","post":"startGame","delay_ms":300}]})");
-  WebViewUnderTest under_test;
-  BringUp(session, under_test);
-  under_test.web_view->NavigateToString(LoaderHtml);
-  ASSERT_TRUE(session.PumpUntil([&] { return under_test.log.size() >= 2; }));
-  under_test.web_view->Navigate(L"https://other.example/");
+  WebViewUnderTest underTest;
+  BringUp(session, underTest);
+  underTest.WebView->NavigateToString(LoaderHtml);
+  ASSERT_TRUE(session.PumpUntil([&] { return underTest.Log.size() >= 2; }));
+  underTest.WebView->Navigate(L"https://other.example/");
   session.PumpFor(std::chrono::milliseconds(500));
-  EXPECT_THAT(under_test.log, ElementsAre("starting about:blank", "completed ok", "starting https://other.example/",
+  EXPECT_THAT(underTest.Log, ElementsAre("starting about:blank", "completed ok", "starting https://other.example/",
                                           "completed ok"));
 }
 
 TEST_F(StandInRuntimeTest, AHandlerThatPumpsMessagesGetsNoDeliveryInsideIt) {
   StandInSession session(R"({"delays_ms":{"navigation":5}})");
-  WebViewUnderTest under_test;
-  BringUp(session, under_test);
+  WebViewUnderTest underTest;
+  BringUp(session, underTest);
   bool inside = false;
-  bool completed_inside = false;
+  bool completedInside = false;
   bool completed = false;
   EventRegistrationToken token{};
-  auto* starting = StartingHandler::Create([&](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*) {
+  const auto starting = StartingHandler::Create([&](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*) {
     inside = true;
     session.PumpFor(std::chrono::milliseconds(150));  // a modal loop, as a message box would run
     inside = false;
     return S_OK;
   });
-  under_test.web_view->add_NavigationStarting(starting, &token);
-  starting->Release();
-  auto* done = CompletedHandler::Create([&](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
-    completed_inside = completed_inside || inside;
+  underTest.WebView->add_NavigationStarting(starting.Get(), &token);
+  const auto done = CompletedHandler::Create([&](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
+    completedInside = completedInside || inside;
     completed = true;
     return S_OK;
   });
-  under_test.web_view->add_NavigationCompleted(done, &token);
-  done->Release();
-  under_test.web_view->Navigate(L"https://other.example/");
+  underTest.WebView->add_NavigationCompleted(done.Get(), &token);
+  underTest.WebView->Navigate(L"https://other.example/");
   ASSERT_TRUE(session.PumpUntil([&] { return completed; }));
-  EXPECT_FALSE(completed_inside);
+  EXPECT_FALSE(completedInside);
 }
 
 TEST_F(StandInRuntimeTest, ExitAfterClosesTheWindowsWhenNoControllerCameUp) {
   StandInSession session(R"({"exit_after_ms":50,"environment":{"fail":"immediate","attempts":9}})");
-  ShowWindow(session.parent(), SW_SHOW);
-  auto* handler = EnvironmentHandler::Create([](HRESULT, ICoreWebView2Environment*) { return S_OK; });
-  EXPECT_EQ(session.factory()(1, 1, nullptr, nullptr, handler), E_FAIL);
-  handler->Release();
-  EXPECT_TRUE(session.PumpUntil([&] { return !IsWindow(session.parent()); }, std::chrono::seconds(3)));
+  ShowWindow(session.Parent(), SW_SHOW);
+  const auto handler = EnvironmentHandler::Create([](HRESULT, ICoreWebView2Environment*) { return S_OK; });
+  EXPECT_EQ(session.Factory()(1, 1, nullptr, nullptr, handler.Get()), E_FAIL);
+  EXPECT_TRUE(session.PumpUntil([&] { return !IsWindow(session.Parent()); }, std::chrono::seconds(3)));
 }
 
 struct CreationFailureCase {
-  const char* name;
-  const char* scenario;
-  HRESULT first_factory_result;
-  HRESULT first_completion;    // when the factory succeeded
-  HRESULT second_factory_result;
-  HRESULT second_completion;
+  const char* Name;
+  const char* Scenario;
+  HRESULT FirstFactoryResult;
+  HRESULT FirstCompletion;    // when the factory succeeded
+  HRESULT SecondFactoryResult;
+  HRESULT SecondCompletion;
 };
 
 class StandInCreationFailureTest : public StandInRuntimeTest,
@@ -490,30 +480,29 @@ class StandInCreationFailureTest : public StandInRuntimeTest,
 
 TEST_P(StandInCreationFailureTest, FailsAsManyTimesAsAskedThenWorks) {
   const CreationFailureCase& c = GetParam();
-  StandInSession session(c.scenario);
-  const HRESULT factory_results[] = {c.first_factory_result, c.second_factory_result};
-  const HRESULT completions[] = {c.first_completion, c.second_completion};
+  StandInSession session(c.Scenario);
+  const HRESULT factoryResults[] = {c.FirstFactoryResult, c.SecondFactoryResult};
+  const HRESULT completions[] = {c.FirstCompletion, c.SecondCompletion};
   for (int attempt = 0; attempt < 2; ++attempt) {
     int calls = 0;
     HRESULT code = S_OK;
-    bool had_environment = false;
-    auto* handler = EnvironmentHandler::Create([&](HRESULT error, ICoreWebView2Environment* environment) {
+    bool hadEnvironment = false;
+    const auto handler = EnvironmentHandler::Create([&](HRESULT error, ICoreWebView2Environment* environment) {
       ++calls;
       code = error;
-      had_environment = environment != nullptr;
+      hadEnvironment = environment != nullptr;
       return S_OK;
     });
-    EXPECT_EQ(session.factory()(1, 1, nullptr, nullptr, handler), factory_results[attempt]) << "attempt " << attempt;
+    EXPECT_EQ(session.Factory()(1, 1, nullptr, nullptr, handler.Get()), factoryResults[attempt]) << "attempt " << attempt;
     session.PumpFor(std::chrono::milliseconds(100));
-    if (SUCCEEDED(factory_results[attempt])) {
+    if (SUCCEEDED(factoryResults[attempt])) {
       EXPECT_EQ(calls, 1);
       EXPECT_EQ(code, completions[attempt]) << "attempt " << attempt;
-      EXPECT_EQ(had_environment, SUCCEEDED(completions[attempt]));
+      EXPECT_EQ(hadEnvironment, SUCCEEDED(completions[attempt]));
     } else {
       EXPECT_EQ(calls, 0) << "a factory that failed at once must not call the handler";
     }
-    EXPECT_EQ(handler->count(), 1) << "the runtime kept a reference to the handler";
-    handler->Release();
+    EXPECT_EQ(handler->ReferenceCount(), 1u) << "the runtime kept a reference to the handler";
   }
 }
 
@@ -527,7 +516,7 @@ INSTANTIATE_TEST_SUITE_P(
                             S_OK},
         CreationFailureCase{"LaterTwice", R"({"environment":{"fail":"later","attempts":2,"hresult":"0x8007000E"}})",
                             S_OK, E_OUTOFMEMORY, S_OK, E_OUTOFMEMORY}),
-    [](const ::testing::TestParamInfo<CreationFailureCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CreationFailureCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(StandInRuntimeTest, ControllerCreationCanFailLater) {
   StandInSession session(R"({"controller":{"fail":"later","hresult":"0x80004004"}})");
@@ -540,32 +529,32 @@ TEST_F(StandInRuntimeTest, ControllerCreationCanFailLater) {
 }
 
 struct OptionalInterfaceCase {
-  const char* name;
-  const char* scenario;
-  bool controller2;
-  bool settings3;
+  const char* Name;
+  const char* Scenario;
+  bool Controller2;
+  bool Settings3;
 };
 
 class StandInOptionalInterfaceTest : public StandInRuntimeTest,
                                      public ::testing::WithParamInterface<OptionalInterfaceCase> {};
 
 TEST_P(StandInOptionalInterfaceTest, AnswersForTheOptionalInterfacesAsTheScenarioSays) {
-  StandInSession session(GetParam().scenario);
+  StandInSession session(GetParam().Scenario);
   auto environment = CreateEnvironment(session);
   ASSERT_TRUE(environment);
   auto controller = CreateController(session, environment.Get());
   ASSERT_TRUE(controller);
   ComPtr<ICoreWebView2Controller2> controller2;
-  EXPECT_EQ(SUCCEEDED(controller.As(&controller2)), GetParam().controller2);
-  ComPtr<ICoreWebView2> web_view;
-  ASSERT_EQ(controller->get_CoreWebView2(&web_view), S_OK);
+  EXPECT_EQ(SUCCEEDED(controller.As(&controller2)), GetParam().Controller2);
+  ComPtr<ICoreWebView2> webView;
+  ASSERT_EQ(controller->get_CoreWebView2(&webView), S_OK);
   ComPtr<ICoreWebView2Settings> settings;
-  ASSERT_EQ(web_view->get_Settings(&settings), S_OK);
+  ASSERT_EQ(webView->get_Settings(&settings), S_OK);
   ComPtr<ICoreWebView2Settings2> settings2;
   EXPECT_EQ(settings.As(&settings2), S_OK) << "the second revision is always there";
   ComPtr<ICoreWebView2Settings3> settings3;
   const HRESULT asked = settings.As(&settings3);
-  EXPECT_EQ(SUCCEEDED(asked), GetParam().settings3);
+  EXPECT_EQ(SUCCEEDED(asked), GetParam().Settings3);
   if (FAILED(asked)) {
     EXPECT_EQ(asked, E_NOINTERFACE);
   }
@@ -576,7 +565,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OptionalInterfaceCase{"Both", "{}", true, true},
                       OptionalInterfaceCase{"NoController2", R"({"controller2_available":false})", false, true},
                       OptionalInterfaceCase{"NoSettings3", R"({"settings3_available":false})", true, false}),
-    [](const ::testing::TestParamInfo<OptionalInterfaceCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<OptionalInterfaceCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(StandInRuntimeTest, AMalformedScenarioIsJournaledAndTheDefaultsApply) {
   StandInSession session(R"({"environment": {"fail": "immediate",)");
@@ -591,15 +580,15 @@ TEST_F(StandInRuntimeTest, AMalformedScenarioIsJournaledAndTheDefaultsApply) {
 
 TEST_F(StandInRuntimeTest, TheWebViewWindowSitsAtTheBoundsInTheBackgroundColour) {
   StandInSession session;
-  WebViewUnderTest under_test;
-  BringUp(session, under_test);
-  ShowWindow(session.parent(), SW_SHOW);
-  under_test.controller->put_Bounds(RECT{10, 20, 310, 220});
-  HWND child = FindWindowExW(session.parent(), nullptr, L"QuarvelinStandInWebView", nullptr);
+  WebViewUnderTest underTest;
+  BringUp(session, underTest);
+  ShowWindow(session.Parent(), SW_SHOW);
+  underTest.Controller->put_Bounds(RECT{10, 20, 310, 220});
+  HWND child = FindWindowExW(session.Parent(), nullptr, L"QuarvelinStandInWebView", nullptr);
   ASSERT_NE(child, nullptr);
   RECT rect{};
   GetWindowRect(child, &rect);
-  MapWindowPoints(HWND_DESKTOP, session.parent(), reinterpret_cast<POINT*>(&rect), 2);
+  MapWindowPoints(HWND_DESKTOP, session.Parent(), reinterpret_cast<POINT*>(&rect), 2);
   EXPECT_EQ(rect.left, 10);
   EXPECT_EQ(rect.top, 20);
   EXPECT_EQ(rect.right, 310);
@@ -615,13 +604,13 @@ TEST_F(StandInRuntimeTest, TheWebViewWindowSitsAtTheBoundsInTheBackgroundColour)
 TEST_F(StandInRuntimeTest, TheLedgerBalancesOnceEverythingIsReleased) {
   StandInSession session;
   {
-    WebViewUnderTest under_test;
-    BringUp(session, under_test);
-    under_test.web_view->NavigateToString(LoaderHtml);
-    ASSERT_TRUE(session.PumpUntil([&] { return under_test.log.size() >= 2; }));
-    under_test.environment.Reset();
+    WebViewUnderTest underTest;
+    BringUp(session, underTest);
+    underTest.WebView->NavigateToString(LoaderHtml);
+    ASSERT_TRUE(session.PumpUntil([&] { return underTest.Log.size() >= 2; }));
+    underTest.Environment.Reset();
     ComPtr<ICoreWebView2Settings> extra;
-    under_test.web_view->get_Settings(&extra);
+    underTest.WebView->get_Settings(&extra);
     session.WriteLedger();  // controller, web view and a settings reference held
     extra.Reset();
     session.WriteLedger();  // the shell's two process-lifetime references

@@ -11,14 +11,14 @@ namespace {
 
 TEST(StandInScenario, EmptyObjectGivesAWorkingRuntime) {
   const ScenarioLoad load = ParseScenario("{}");
-  EXPECT_TRUE(load.problems.empty());
-  EXPECT_EQ(load.scenario.environment.fail, CreationFailure::None);
-  EXPECT_FALSE(load.scenario.controller.fail_later);
-  EXPECT_TRUE(load.scenario.controller2_available);
-  EXPECT_TRUE(load.scenario.settings3_available);
-  EXPECT_EQ(load.scenario.completion_delay_ms, 10);
-  EXPECT_EQ(load.scenario.navigation_delay_ms, 30);
-  EXPECT_EQ(load.scenario.exit_after_ms, 0);
+  EXPECT_TRUE(load.Problems.empty());
+  EXPECT_EQ(load.Scenario.Environment.Fail, CreationFailure::None);
+  EXPECT_FALSE(load.Scenario.Controller.FailLater);
+  EXPECT_TRUE(load.Scenario.Controller2Available);
+  EXPECT_TRUE(load.Scenario.Settings3Available);
+  EXPECT_EQ(load.Scenario.CompletionDelayMs, 10);
+  EXPECT_EQ(load.Scenario.NavigationDelayMs, 30);
+  EXPECT_EQ(load.Scenario.ExitAfterMs, 0);
 }
 
 TEST(StandInScenario, ReadsEveryField) {
@@ -32,36 +32,36 @@ TEST(StandInScenario, ReadsEveryField) {
     "navigations": [{"uri_prefix": "https://a", "outcomes": ["fail", "succeed"], "repeat": "cycle",
                      "redirect_to": "https://b/", "delay_ms": 7, "requests": ["https://a/x.js"]}],
     "exit_after_ms": 900})");
-  EXPECT_TRUE(load.problems.empty()) << load.problems.front();
-  const Scenario& s = load.scenario;
-  EXPECT_EQ(s.environment.fail, CreationFailure::Later);
-  EXPECT_EQ(s.environment.attempts, 2);
-  EXPECT_EQ(s.environment.hresult, static_cast<HRESULT>(0x80070002));
-  EXPECT_TRUE(s.controller.fail_later);
-  EXPECT_EQ(s.controller.hresult, E_FAIL);
-  EXPECT_FALSE(s.controller2_available);
-  EXPECT_FALSE(s.settings3_available);
-  EXPECT_EQ(s.navigation_delay_ms, 2);
-  ASSERT_EQ(s.messages.size(), 1u);
-  EXPECT_EQ(s.messages[0].when, MessageTrigger::NavigationCompleted);
-  EXPECT_EQ(s.messages[0].success, false);
-  EXPECT_TRUE(s.messages[0].as_json);
-  EXPECT_EQ(s.messages[0].times, 3);
-  ASSERT_EQ(s.navigations.size(), 1u);
-  EXPECT_EQ(s.navigations[0].repeat, OutcomeRepeat::Cycle);
-  EXPECT_EQ(s.navigations[0].redirect_to, L"https://b/");
-  EXPECT_EQ(s.navigations[0].delay_ms, 7);
-  EXPECT_EQ(s.exit_after_ms, 900);
+  EXPECT_TRUE(load.Problems.empty()) << load.Problems.front();
+  const Scenario& s = load.Scenario;
+  EXPECT_EQ(s.Environment.Fail, CreationFailure::Later);
+  EXPECT_EQ(s.Environment.Attempts, 2);
+  EXPECT_EQ(s.Environment.Hresult, static_cast<HRESULT>(0x80070002));
+  EXPECT_TRUE(s.Controller.FailLater);
+  EXPECT_EQ(s.Controller.Hresult, E_FAIL);
+  EXPECT_FALSE(s.Controller2Available);
+  EXPECT_FALSE(s.Settings3Available);
+  EXPECT_EQ(s.NavigationDelayMs, 2);
+  ASSERT_EQ(s.Messages.size(), 1u);
+  EXPECT_EQ(s.Messages[0].When, MessageTrigger::NavigationCompleted);
+  EXPECT_EQ(s.Messages[0].Success, false);
+  EXPECT_TRUE(s.Messages[0].AsJson);
+  EXPECT_EQ(s.Messages[0].Times, 3);
+  ASSERT_EQ(s.Navigations.size(), 1u);
+  EXPECT_EQ(s.Navigations[0].Repeat, OutcomeRepeat::Cycle);
+  EXPECT_EQ(s.Navigations[0].RedirectTo, L"https://b/");
+  EXPECT_EQ(s.Navigations[0].DelayMs, 7);
+  EXPECT_EQ(s.ExitAfterMs, 900);
 }
 
 class StandInScenarioProblems : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(StandInScenarioProblems, AreReportedAndLeaveTheDefaults) {
   const ScenarioLoad load = ParseScenario(GetParam());
-  EXPECT_FALSE(load.problems.empty());
-  EXPECT_EQ(load.scenario.environment.fail, CreationFailure::None);
-  EXPECT_EQ(load.scenario.navigation_delay_ms, 30);
-  EXPECT_TRUE(load.scenario.messages.empty());
+  EXPECT_FALSE(load.Problems.empty());
+  EXPECT_EQ(load.Scenario.Environment.Fail, CreationFailure::None);
+  EXPECT_EQ(load.Scenario.NavigationDelayMs, 30);
+  EXPECT_TRUE(load.Scenario.Messages.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, StandInScenarioProblems,
@@ -73,32 +73,32 @@ INSTANTIATE_TEST_SUITE_P(Texts, StandInScenarioProblems,
 
 TEST(StandInScenario, OutcomesRepeatTheLastOrCycle) {
   std::vector<NavigationRule> rules(2);
-  rules[0].uri_prefix = L"https://last";
-  rules[0].outcomes = {NavigationOutcome::Fail, NavigationOutcome::Succeed};
-  rules[1].uri_prefix = L"https://cycle";
-  rules[1].outcomes = {NavigationOutcome::Fail, NavigationOutcome::Succeed};
-  rules[1].repeat = OutcomeRepeat::Cycle;
+  rules[0].UriPrefix = L"https://last";
+  rules[0].Outcomes = {NavigationOutcome::Fail, NavigationOutcome::Succeed};
+  rules[1].UriPrefix = L"https://cycle";
+  rules[1].Outcomes = {NavigationOutcome::Fail, NavigationOutcome::Succeed};
+  rules[1].Repeat = OutcomeRepeat::Cycle;
   std::vector<bool> last;
   std::vector<bool> cycle;
   for (int i = 0; i < 4; ++i) {
-    last.push_back(PlanNavigation(rules, L"https://last/x", 30).success);
-    cycle.push_back(PlanNavigation(rules, L"https://cycle/x", 30).success);
+    last.push_back(PlanNavigation(rules, L"https://last/x", 30).Success);
+    cycle.push_back(PlanNavigation(rules, L"https://cycle/x", 30).Success);
   }
   EXPECT_THAT(last, ::testing::ElementsAre(false, true, true, true));
   EXPECT_THAT(cycle, ::testing::ElementsAre(false, true, false, true));
   const PlannedNavigation unmatched = PlanNavigation(rules, L"https://else/", 30);
-  EXPECT_FALSE(unmatched.matched_rule);
-  EXPECT_TRUE(unmatched.success);
-  EXPECT_EQ(unmatched.delay_ms, 30);
+  EXPECT_FALSE(unmatched.MatchedRule);
+  EXPECT_TRUE(unmatched.Success);
+  EXPECT_EQ(unmatched.DelayMs, 30);
 }
 
 TEST(StandInScenario, TheFirstMatchingRuleWins) {
   std::vector<NavigationRule> rules(2);
-  rules[0].uri_prefix = L"https://a/";
-  rules[0].outcomes = {NavigationOutcome::Fail};
-  rules[1].uri_prefix = L"https://a/b";
-  EXPECT_FALSE(PlanNavigation(rules, L"https://a/b", 0).success);
-  EXPECT_EQ(rules[1].consumed, 0u);
+  rules[0].UriPrefix = L"https://a/";
+  rules[0].Outcomes = {NavigationOutcome::Fail};
+  rules[1].UriPrefix = L"https://a/b";
+  EXPECT_FALSE(PlanNavigation(rules, L"https://a/b", 0).Success);
+  EXPECT_EQ(rules[1].Consumed, 0u);
 }
 
 TEST(StandInScenario, MessageRulesFireForTheirPagesAndUseUpTheirTimes) {
@@ -106,11 +106,11 @@ TEST(StandInScenario, MessageRulesFireForTheirPagesAndUseUpTheirTimes) {
       {"when":"page_string","page":"loader","post":"startGame","times":1},
       {"when":"page_string","post":"any"},
       {"when":"navigation_completed","uri_prefix":"https://h","success":true,"post":"ok"}]})");
-  ASSERT_TRUE(load.problems.empty());
-  std::vector<MessageRule> rules = load.scenario.messages;
+  ASSERT_TRUE(load.Problems.empty());
+  std::vector<MessageRule> rules = load.Scenario.Messages;
   auto posts = [&](const LoadedDocument& document) {
     std::vector<std::wstring> out;
-    for (const MessageRule& rule : FireMessageRules(rules, document)) out.push_back(rule.post);
+    for (const MessageRule& rule : FireMessageRules(rules, document)) out.push_back(rule.Post);
     return out;
   };
   const LoadedDocument loader{true, PageKind::Loader, L"about:blank", true};
@@ -122,13 +122,13 @@ TEST(StandInScenario, MessageRulesFireForTheirPagesAndUseUpTheirTimes) {
 }
 
 struct PageCase {
-  const wchar_t* html;
-  PageKind kind;
+  const wchar_t* Html;
+  PageKind Kind;
 };
 
 class StandInPageKinds : public ::testing::TestWithParam<PageCase> {};
 
-TEST_P(StandInPageKinds, AreToldByTheirElements) { EXPECT_EQ(ClassifyPage(GetParam().html), GetParam().kind); }
+TEST_P(StandInPageKinds, AreToldByTheirElements) { EXPECT_EQ(ClassifyPage(GetParam().Html), GetParam().Kind); }
 
 INSTANTIATE_TEST_SUITE_P(Pages, StandInPageKinds,
                          ::testing::Values(PageCase{L"<div id=\"loaderFill\"></div>", PageKind::Loader},

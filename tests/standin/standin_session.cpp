@@ -51,16 +51,16 @@ std::wstring StandInDllPath() {
   return path + L"\\standin-runtime\\EBWebView\\x64\\EmbeddedBrowserWebView.dll";
 }
 
-StandInSession::StandInSession(const std::string& scenario_json) {
-  journal_path_ = TempFile(L"journal");
-  DeleteFileW(journal_path_.c_str());
-  SetEnvironmentVariableW(L"QUARVELIN_STANDIN_JOURNAL", journal_path_.c_str());
-  if (scenario_json.empty()) {
+StandInSession::StandInSession(const std::string& scenarioJson) {
+  journalPath_ = TempFile(L"journal");
+  DeleteFileW(journalPath_.c_str());
+  SetEnvironmentVariableW(L"QUARVELIN_STANDIN_JOURNAL", journalPath_.c_str());
+  if (scenarioJson.empty()) {
     SetEnvironmentVariableW(L"QUARVELIN_STANDIN_SCENARIO", nullptr);
   } else {
-    scenario_path_ = TempFile(L"scenario");
-    WriteFileText(scenario_path_, scenario_json);
-    SetEnvironmentVariableW(L"QUARVELIN_STANDIN_SCENARIO", scenario_path_.c_str());
+    scenarioPath_ = TempFile(L"scenario");
+    WriteFileText(scenarioPath_, scenarioJson);
+    SetEnvironmentVariableW(L"QUARVELIN_STANDIN_SCENARIO", scenarioPath_.c_str());
   }
   module_ = LoadLibraryW(StandInDllPath().c_str());
   if (module_ == nullptr) return;
@@ -69,14 +69,14 @@ StandInSession::StandInSession(const std::string& scenario_json) {
   using Hook = void(STDAPICALLTYPE*)();
   if (auto reset = reinterpret_cast<Hook>(reinterpret_cast<void*>(GetProcAddress(module_, "StandInReset")))) reset();
 
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof window_class;
-  window_class.lpfnWndProc = &ParentProc;
-  window_class.hInstance = GetModuleHandleW(nullptr);
-  window_class.lpszClassName = L"QuarvelinStandInTestParent";
-  RegisterClassExW(&window_class);
-  parent_ = CreateWindowExW(0, window_class.lpszClassName, L"stand-in test", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480,
-                            nullptr, nullptr, window_class.hInstance, nullptr);
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = &ParentProc;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = L"QuarvelinStandInTestParent";
+  RegisterClassExW(&windowClass);
+  parent_ = CreateWindowExW(0, windowClass.lpszClassName, L"stand-in test", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480,
+                            nullptr, nullptr, windowClass.hInstance, nullptr);
 }
 
 StandInSession::~StandInSession() {
@@ -84,8 +84,8 @@ StandInSession::~StandInSession() {
   PumpFor(std::chrono::milliseconds(50));
   if (parent_ != nullptr) DestroyWindow(parent_);
   if (module_ != nullptr) FreeLibrary(module_);
-  DeleteFileW(journal_path_.c_str());
-  if (!scenario_path_.empty()) DeleteFileW(scenario_path_.c_str());
+  DeleteFileW(journalPath_.c_str());
+  if (!scenarioPath_.empty()) DeleteFileW(scenarioPath_.c_str());
 }
 
 bool StandInSession::PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -110,7 +110,7 @@ void StandInSession::PumpFor(std::chrono::milliseconds time) {
 
 std::vector<std::string> StandInSession::RawJournalLines() const {
   std::vector<std::string> lines;
-  std::istringstream stream(ReadFileText(journal_path_));
+  std::istringstream stream(ReadFileText(journalPath_));
   std::string line;
   while (std::getline(stream, line)) lines.push_back(line);
   return lines;
@@ -120,7 +120,7 @@ std::vector<JsonValue> StandInSession::JournalLines() const {
   std::vector<JsonValue> lines;
   for (const std::string& line : RawJournalLines()) {
     JsonParseResult parsed = ParseJson(line);
-    lines.push_back(parsed.value ? *parsed.value : JsonValue());
+    lines.push_back(parsed.Value ? *parsed.Value : JsonValue());
   }
   return lines;
 }
@@ -128,10 +128,10 @@ std::vector<JsonValue> StandInSession::JournalLines() const {
 std::vector<JsonValue> StandInSession::Lines(const std::string& kind, const std::string& name) const {
   std::vector<JsonValue> selected;
   for (const JsonValue& line : JournalLines()) {
-    const JsonValue* line_kind = line.Find("kind");
-    const JsonValue* line_name = line.Find("name");
-    if (line_kind == nullptr || line_kind->AsString() != kind) continue;
-    if (!name.empty() && (line_name == nullptr || line_name->AsString() != name)) continue;
+    const JsonValue* lineKind = line.Find("kind");
+    const JsonValue* lineName = line.Find("name");
+    if (lineKind == nullptr || lineKind->AsString() != kind) continue;
+    if (!name.empty() && (lineName == nullptr || lineName->AsString() != name)) continue;
     selected.push_back(line);
   }
   return selected;

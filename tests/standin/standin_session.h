@@ -23,15 +23,15 @@ using FactoryFunction = HRESULT(STDAPICALLTYPE*)(UINT32, INT32, LPCWSTR, IUnknow
 
 class StandInSession {
  public:
-  // Writes scenario_json (nothing: no scenario) and resets the stand-in to read it.
-  explicit StandInSession(const std::string& scenario_json = "");
+  // Writes scenarioJson (nothing: no scenario) and resets the stand-in to read it.
+  explicit StandInSession(const std::string& scenarioJson = "");
   ~StandInSession();
   StandInSession(const StandInSession&) = delete;
   StandInSession& operator=(const StandInSession&) = delete;
 
-  FactoryFunction factory() const { return factory_; }
-  HMODULE module() const { return module_; }
-  HWND parent() const { return parent_; }
+  FactoryFunction Factory() const { return factory_; }
+  HMODULE Module() const { return module_; }
+  HWND Parent() const { return parent_; }
 
   // Pumps messages until done() is true or the time is up; returns done().
   bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5));
@@ -49,8 +49,8 @@ class StandInSession {
   SingleThreadedApartment apartment_;
   HMODULE module_ = nullptr;
   FactoryFunction factory_ = nullptr;
-  std::wstring journal_path_;
-  std::wstring scenario_path_;
+  std::wstring journalPath_;
+  std::wstring scenarioPath_;
   HWND parent_ = nullptr;
 };
 

@@ -1,53 +1,40 @@
 // Handler objects for tests: like the shell's, but wrapping a std::function so
-// a test can capture what it needs, and counting their references so tests can
-// see what the runtime still holds.
+// a test can capture what it needs, and counting their calls. The count of
+// references (ComObject's) shows what the runtime still holds.
 #pragma once
 
 #include <windows.h>
 #include <unknwn.h>
+#include <wrl/client.h>
 
 #include <functional>
 #include <utility>
 
+#include "webview/com_object.h"
 #include "webview/webview_interfaces.h"
 
 namespace quarvelin::standin::testing {
 
 template <typename Interface, typename... Args>
-class TestHandler final : public Interface {
+class TestHandler final : public ComObject<Interface> {
  public:
   using Function = std::function<HRESULT(Args...)>;
 
-  // One reference, owned by the caller.
-  static TestHandler* Create(Function function) { return new TestHandler(std::move(function)); }
+  explicit TestHandler(Function function) : function_(std::move(function)) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (IsEqualIID(iid, __uuidof(IUnknown)) || IsEqualIID(iid, __uuidof(Interface))) {
-      *object = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+  // A new handler whose one reference the returned pointer owns.
+  static Microsoft::WRL::ComPtr<TestHandler> Create(Function function) {
+    return MakeComObject<TestHandler>(std::move(function));
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++count_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const long remaining = --count_;
-    if (remaining == 0) delete this;
-    return static_cast<ULONG>(remaining);
-  }
+
   HRESULT STDMETHODCALLTYPE Invoke(Args... args) override {
     ++invocations_;
     return function_(args...);
   }
 
-  long count() const { return count_; }
-  int invocations() const { return invocations_; }
+  int Invocations() const { return invocations_; }
 
  private:
-  explicit TestHandler(Function function) : function_(std::move(function)) {}
-  long count_ = 1;
   int invocations_ = 0;
   Function function_;
 };

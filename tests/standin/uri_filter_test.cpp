@@ -6,16 +6,16 @@ namespace quarvelin::standin {
 namespace {
 
 struct FilterCase {
-  const wchar_t* pattern;
-  const wchar_t* uri;
-  bool matches;
+  const wchar_t* Pattern;
+  const wchar_t* Uri;
+  bool Matches;
 };
 
 class StandInUriFilter : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(StandInUriFilter, Matches) {
-  EXPECT_EQ(MatchesUriFilter(GetParam().pattern, GetParam().uri), GetParam().matches)
-      << "pattern " << GetParam().pattern << " uri " << GetParam().uri;
+  EXPECT_EQ(MatchesUriFilter(GetParam().Pattern, GetParam().Uri), GetParam().Matches)
+      << "pattern " << GetParam().Pattern << " uri " << GetParam().Uri;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -46,14 +46,14 @@ namespace quarvelin::standin {
 namespace {
 
 struct CanonicalCase {
-  const wchar_t* given;
-  const wchar_t* canonical;
+  const wchar_t* Given;
+  const wchar_t* Canonical;
 };
 
 class StandInCanonicalUri : public ::testing::TestWithParam<CanonicalCase> {};
 
 TEST_P(StandInCanonicalUri, IsWhatTheWebViewReports) {
-  EXPECT_EQ(CanonicalUri(GetParam().given), GetParam().canonical);
+  EXPECT_EQ(CanonicalUri(GetParam().Given), GetParam().Canonical);
 }
 
 INSTANTIATE_TEST_SUITE_P(

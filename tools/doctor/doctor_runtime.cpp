@@ -16,7 +16,7 @@
 #include "loader/attempt_environment_creation.h"
 #include "loader/create_webview_environment.h"
 #include "loader/debug_output.h"
-#include "loader/format_hresult_hex.h"
+#include "base/format_hresult_hex.h"
 #include "loader/loader_settings.h"
 #include "tools/doctor/doctor_commands.h"
 #include "webview/com_apartment.h"

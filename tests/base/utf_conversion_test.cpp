@@ -1,4 +1,4 @@
-#include "pages/utf8_to_wide.h"
+#include "base/utf_conversion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "loader/format_hresult_hex.h"
+#include "base/format_hresult_hex.h"
 
 #include <cstdint>
 
@@ -14,6 +14,13 @@ std::wstring FormatHresultHex(HRESULT value) {
     text[2 * byteIndex + 1] = Digits[byte & 0x0Fu];
   }
   return text;
+}
+
+std::wstring HresultText(HRESULT value) { return L"0x" + FormatHresultHex(value); }
+
+std::string FormatHresult(HRESULT value) {
+  const std::wstring digits = FormatHresultHex(value);
+  return "0x" + std::string(digits.begin(), digits.end());  // ASCII digits only
 }
 
 }  // namespace quarvelin
