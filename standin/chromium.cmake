@@ -9,9 +9,13 @@
 find_path(QUARVELIN_NLOHMANN_INCLUDE nlohmann/json.hpp
   PATHS /usr/include /usr/local/include
   NO_CMAKE_FIND_ROOT_PATH)
+target_sources(EmbeddedBrowserWebView PRIVATE engine_choice.cpp scripted_engine.cpp)
 if(NOT QUARVELIN_NLOHMANN_INCLUDE)
-  message(FATAL_ERROR "nlohmann/json.hpp not found: install nlohmann-json3-dev (scripts/setup does), "
-                      "or set QUARVELIN_NLOHMANN_INCLUDE to the folder holding nlohmann/")
+  # A studio machine without it still gets the scripted stand-in.
+  message(STATUS "nlohmann/json.hpp not found (Debian: nlohmann-json3-dev; or set QUARVELIN_NLOHMANN_INCLUDE): "
+                 "the stand-in is built without its Chromium engine")
+  target_compile_definitions(EmbeddedBrowserWebView PRIVATE QUARVELIN_STANDIN_WITHOUT_CHROMIUM)
+  return()
 endif()
 set(QUARVELIN_THIRD_PARTY_INCLUDE ${CMAKE_BINARY_DIR}/third_party/include)
 file(MAKE_DIRECTORY ${QUARVELIN_THIRD_PARTY_INCLUDE})
@@ -35,8 +39,5 @@ target_link_libraries(quarvelin_standin_chromium
   PRIVATE winhttp windowscodecs ole32 user32 gdi32)
 quarvelin_warnings(quarvelin_standin_chromium)
 
-target_sources(EmbeddedBrowserWebView PRIVATE
-  chromium_engine.cpp
-  engine_choice.cpp
-  scripted_engine.cpp)
+target_sources(EmbeddedBrowserWebView PRIVATE chromium_engine.cpp)
 target_link_libraries(EmbeddedBrowserWebView PRIVATE quarvelin_standin_chromium)

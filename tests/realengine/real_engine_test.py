@@ -105,6 +105,20 @@ class RealEngine(unittest.TestCase):
                 self.assertFalse(r.process_alive(started["pid"]), "the browser ended with the window")
                 self.assertFalse(Path(started["profile"]).exists(), "its profile is gone")
 
+    def test_a_browser_that_cannot_start_fails_the_environment_and_the_shell_says_so(self):
+        with r.GameServer(h.build_dir() / "e2e-runs" / "realengine-nobrowser-server") as server:
+            with r.RealRun("realengine-nobrowser", server,
+                           extra_env={"QUARVELIN_STANDIN_CHROMIUM": "/nonexistent/chromium"}) as run:
+                completed = run.wait_count("EnvironmentCompleted", 1, timeout=30)[0]
+                self.assertEqual(completed["args"]["error_code"], "0x80070002")  # the file is not there
+                info = run.wait_for(lambda j: (lambda i: i if h.child(i, control_id=h.NOTICE_ID) else None)(
+                    run.info()), 30, "the shell's notice")
+                notice = h.child(info, control_id=h.NOTICE_ID)
+                self.assertTrue(notice["visible"])
+                self.assertIn("0x80070002", notice["text"])
+                self.assertEqual(run.calls("ICoreWebView2Environment::CreateCoreWebView2Controller"), [])
+                self.assertEqual(run.close_and_wait(), 0)
+
     def test_the_browser_of_a_killed_shell_is_ended_by_the_next_start(self):
         with r.GameServer(h.build_dir() / "e2e-runs" / "realengine-killed-server") as server:
             killed = r.RealRun("realengine-killed", server).start()
