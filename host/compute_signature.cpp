@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "base/unique_any.h"
 #include "host/signing_secret.h"
 
 namespace quarvelin {
@@ -17,37 +18,21 @@ namespace {
 // CNG reports failure as a negative NTSTATUS.
 bool CngFailed(NTSTATUS status) { return status < 0; }
 
-// Owners of the two CNG handles. Declared algorithm first, hash second, so that
-// on every path the hash is destroyed before its provider is closed.
-class CngAlgorithm {
- public:
-  CngAlgorithm() = default;
-  ~CngAlgorithm() {
-    if (handle_ != nullptr) BCryptCloseAlgorithmProvider(handle_, 0);
-  }
-  CngAlgorithm(const CngAlgorithm&) = delete;
-  CngAlgorithm& operator=(const CngAlgorithm&) = delete;
-  void Adopt(BCRYPT_ALG_HANDLE handle) noexcept { handle_ = handle; }
-  BCRYPT_ALG_HANDLE Get() const noexcept { return handle_; }
-
- private:
-  BCRYPT_ALG_HANDLE handle_ = nullptr;
+// The two CNG handles. Declared algorithm first, hash second, so that on every
+// path the hash is destroyed before its provider is closed.
+struct CngAlgorithmTraits {
+  using Handle = BCRYPT_ALG_HANDLE;
+  static Handle Invalid() noexcept { return nullptr; }
+  static void Close(Handle algorithm) noexcept { BCryptCloseAlgorithmProvider(algorithm, 0); }
 };
+using UniqueCngAlgorithm = UniqueAny<CngAlgorithmTraits>;
 
-class CngHash {
- public:
-  CngHash() = default;
-  ~CngHash() {
-    if (handle_ != nullptr) BCryptDestroyHash(handle_);
-  }
-  CngHash(const CngHash&) = delete;
-  CngHash& operator=(const CngHash&) = delete;
-  void Adopt(BCRYPT_HASH_HANDLE handle) noexcept { handle_ = handle; }
-  BCRYPT_HASH_HANDLE Get() const noexcept { return handle_; }
-
- private:
-  BCRYPT_HASH_HANDLE handle_ = nullptr;
+struct CngHashTraits {
+  using Handle = BCRYPT_HASH_HANDLE;
+  static Handle Invalid() noexcept { return nullptr; }
+  static void Close(Handle hash) noexcept { BCryptDestroyHash(hash); }
 };
+using UniqueCngHash = UniqueAny<CngHashTraits>;
 
 }  // namespace
 
@@ -84,15 +69,16 @@ std::string ToHexLower(std::span<const unsigned char> bytes) {
 Sha256Digest HmacWithSigningSecret(std::string_view message) {
   if (message.size() > std::numeric_limits<ULONG>::max()) throw std::length_error("signed message too long");
   RestoredSigningSecret key;
-  CngAlgorithm algorithm;
-  CngHash hash;
+  UniqueCngAlgorithm algorithm;
+  UniqueCngHash hash;
 
+  // A handle is owned only once its call succeeded.
   BCRYPT_ALG_HANDLE algorithmHandle = nullptr;
   if (CngFailed(BCryptOpenAlgorithmProvider(&algorithmHandle, BCRYPT_SHA256_ALGORITHM, nullptr,
                                             BCRYPT_ALG_HANDLE_HMAC_FLAG))) {
     throw std::runtime_error("BCryptOpenAlgorithmProvider failed");
   }
-  algorithm.Adopt(algorithmHandle);
+  algorithm.Reset(algorithmHandle);
 
   // No hash-object buffer: the provider allocates the hash object itself.
   BCRYPT_HASH_HANDLE hashHandle = nullptr;
@@ -100,7 +86,7 @@ Sha256Digest HmacWithSigningSecret(std::string_view message) {
                                  static_cast<ULONG>(key.Size()), 0))) {
     throw std::runtime_error("BCryptCreateHash failed");
   }
-  hash.Adopt(hashHandle);
+  hash.Reset(hashHandle);
 
   // CNG's input pointer is non-const but the bytes are only read.
   auto* messageBytes = reinterpret_cast<PUCHAR>(const_cast<char*>(message.data()));
