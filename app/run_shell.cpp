@@ -21,14 +21,13 @@ namespace {
 // it fails before that (no attempt could start), it never calls the handler,
 // so the failure is reported here.
 void StartWebViewEnvironmentCreation() {
-  ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler =
+  const Microsoft::WRL::ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> handler =
       EnvironmentCompletedHandler::Create(&OnEnvironmentCreated);
-  if (handler == nullptr) {
+  if (!handler) {
     ReportStartupFailure(E_OUTOFMEMORY);
     return;
   }
-  const HRESULT result = CreateWebViewEnvironment(nullptr, nullptr, nullptr, handler);
-  handler->Release();
+  const HRESULT result = CreateWebViewEnvironment(nullptr, nullptr, nullptr, handler.Get());
   if (FAILED(result)) ReportStartupFailure(result);
 }
 

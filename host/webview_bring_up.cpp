@@ -24,17 +24,15 @@ namespace {
 HRESULT CreationFailure(HRESULT errorCode) { return FAILED(errorCode) ? errorCode : E_POINTER; }
 
 // Hands a new handler for the function to the kept web view through one of its
-// add_ methods. The runtime keeps its own reference; ours is dropped right
-// after the hand-over. The token is not kept: no handler is ever removed.
+// add_ methods. The runtime keeps its own reference; ours goes when the
+// hand-over returns. The token is not kept: no handler is ever removed.
 template <typename Handler, typename Interface>
 HRESULT AddHandler(HRESULT (STDMETHODCALLTYPE ICoreWebView2::*add)(Interface*, EventRegistrationToken*),
                    typename Handler::Function function) {
-  Interface* handler = Handler::Create(function);
-  if (handler == nullptr) return E_OUTOFMEMORY;
+  const ComPtr<Interface> handler = Handler::Create(function);
+  if (!handler) return E_OUTOFMEMORY;
   EventRegistrationToken token{};
-  const HRESULT result = (WebView.Get()->*add)(handler, &token);
-  handler->Release();
-  return result;
+  return (WebView.Get()->*add)(handler.Get(), &token);
 }
 
 }  // namespace
@@ -44,13 +42,13 @@ HRESULT OnEnvironmentCreated(HRESULT errorCode, ICoreWebView2Environment* enviro
     ReportStartupFailure(CreationFailure(errorCode));
     return S_OK;
   }
-  auto* handler = ControllerCompletedHandler::Create(&OnControllerCreated);
-  if (handler == nullptr) {
+  const ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> handler =
+      ControllerCompletedHandler::Create(&OnControllerCreated);
+  if (!handler) {
     ReportStartupFailure(E_OUTOFMEMORY);
     return S_OK;
   }
-  const HRESULT result = environment->CreateCoreWebView2Controller(ShellWindow, handler);
-  handler->Release();
+  const HRESULT result = environment->CreateCoreWebView2Controller(ShellWindow, handler.Get());
   // A refused call never completes; say so instead of waiting forever.
   if (FAILED(result)) ReportStartupFailure(result);
   return S_OK;

@@ -15,6 +15,7 @@
 
 #include <windows.h>
 #include <unknwn.h>
+#include <wrl/client.h>
 
 #include <exception>
 #include <new>
@@ -51,10 +52,10 @@ class HandlerObject final : public ComObject<Interface> {
  public:
   using Function = HRESULT (*)(Args...);
 
-  // Returns a new object with one reference owned by the caller, or null when
+  // A new handler whose one reference the returned pointer owns; null when
   // memory is exhausted.
-  static Interface* Create(Function function) noexcept {
-    return new (std::nothrow) HandlerObject(function);
+  static Microsoft::WRL::ComPtr<Interface> Create(Function function) noexcept {
+    return MakeComObject<HandlerObject>(function);
   }
 
   HRESULT STDMETHODCALLTYPE Invoke(Args... args) override {
@@ -70,6 +71,8 @@ class HandlerObject final : public ComObject<Interface> {
   }
 
  private:
+  template <typename T, typename... MakeArgs>
+  friend Microsoft::WRL::ComPtr<T> MakeComObject(MakeArgs&&... args);
   explicit HandlerObject(Function function) noexcept : function_(function) {}
   ~HandlerObject() override = default;
 

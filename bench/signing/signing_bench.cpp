@@ -27,14 +27,14 @@
 #include "host/compute_signature.h"
 #include "host/request_signer.h"
 #include "host/signing_secret.h"
-#include "tests/signing/fake_web_resource_request.h"
+#include "webview/com_object.h"
 
 namespace quarvelin {
 namespace {
 
 // Keeps the last value of each header, reusing its storage, as a web view's
 // header collection would copy them.
-class KeepingHeaders final : public testing::StackComObject<ICoreWebView2HttpRequestHeaders> {
+class KeepingHeaders final : public ComObject<ICoreWebView2HttpRequestHeaders> {
  public:
   HRESULT STDMETHODCALLTYPE SetHeader(LPCWSTR name, LPCWSTR value) override {
     last_[count_++ % 3].assign(value);
@@ -45,7 +45,7 @@ class KeepingHeaders final : public testing::StackComObject<ICoreWebView2HttpReq
   std::wstring last_[3];
 };
 
-class Request final : public testing::StackComObject<ICoreWebView2WebResourceRequest> {
+class Request final : public ComObject<ICoreWebView2WebResourceRequest> {
  public:
   explicit Request(ICoreWebView2HttpRequestHeaders* headers) : headers_(headers) {}
   HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders** headers) override {
@@ -58,7 +58,7 @@ class Request final : public testing::StackComObject<ICoreWebView2WebResourceReq
   ICoreWebView2HttpRequestHeaders* headers_;
 };
 
-class RequestedArgs final : public testing::StackComObject<ICoreWebView2WebResourceRequestedEventArgs> {
+class RequestedArgs final : public ComObject<ICoreWebView2WebResourceRequestedEventArgs> {
  public:
   explicit RequestedArgs(ICoreWebView2WebResourceRequest* request) : request_(request) {}
   HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override {
@@ -136,9 +136,11 @@ int main(int argc, char** argv) {
   const int requests = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5000;
   constexpr int Rounds = 7;
 
-  KeepingHeaders headers;
-  Request request(&headers);
-  RequestedArgs args(&request);
+  const auto keepingHeaders = MakeComObject<KeepingHeaders>();
+  const auto request = MakeComObject<Request>(keepingHeaders.Get());
+  const auto requestedArgs = MakeComObject<RequestedArgs>(request.Get());
+  KeepingHeaders& headers = *keepingHeaders.Get();
+  RequestedArgs& args = *requestedArgs.Get();
   const std::string message = BuildSignedMessage(ClientTag, TimestampFromUnixTicks(ReadUnixClockTicks()));
   RestoredSigningSecret key;
   unsigned char sink = 0;

@@ -38,16 +38,16 @@ T* Fake(std::uintptr_t value) {
 }
 
 TEST(HandlerObject, InvokeForwardsArgumentsAndResult) {
-  auto* handler = NavigationCompletedHandler::Create(&Remember);
-  ASSERT_NE(handler, nullptr);
+  const auto handler = NavigationCompletedHandler::Create(&Remember);
+  ASSERT_TRUE(handler);
   EXPECT_EQ(handler->Invoke(Fake<ICoreWebView2>(0x10), Fake<ICoreWebView2NavigationCompletedEventArgs>(0x20)), E_ABORT);
   EXPECT_EQ(SeenSender, Fake<ICoreWebView2>(0x10));
   EXPECT_EQ(SeenArgs, Fake<ICoreWebView2NavigationCompletedEventArgs>(0x20));
-  handler->Release();
 }
 
 TEST(HandlerObject, AnswersIUnknownAndItsOwnInterfaceOnly) {
-  auto* handler = NavigationCompletedHandler::Create(&Remember);
+  // The reference the created pointer owned, counted by hand from here on.
+  ICoreWebView2NavigationCompletedEventHandler* handler = NavigationCompletedHandler::Create(&Remember).Detach();
   ASSERT_NE(handler, nullptr);
 
   void* object = nullptr;
@@ -70,7 +70,8 @@ TEST(HandlerObject, AnswersIUnknownAndItsOwnInterfaceOnly) {
 }
 
 TEST(HandlerObject, CountStartsAtOneAndTheLastReleaseDestroys) {
-  auto* handler = NavigationCompletedHandler::Create(&Remember);
+  // The reference the created pointer owned, counted by hand from here on.
+  ICoreWebView2NavigationCompletedEventHandler* handler = NavigationCompletedHandler::Create(&Remember).Detach();
   ASSERT_NE(handler, nullptr);
   void* const storage = dynamic_cast<void*>(handler);
   testing::ForgetFreedBlocks();
@@ -82,7 +83,8 @@ TEST(HandlerObject, CountStartsAtOneAndTheLastReleaseDestroys) {
 }
 
 TEST(HandlerObject, CountsReferencesTakenOnSeveralThreads) {
-  auto* handler = NavigationCompletedHandler::Create(&Remember);
+  // The reference the created pointer owned, counted by hand from here on.
+  ICoreWebView2NavigationCompletedEventHandler* handler = NavigationCompletedHandler::Create(&Remember).Detach();
   ASSERT_NE(handler, nullptr);
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
@@ -111,8 +113,8 @@ void PrintTo(const EscapeCase& c, std::ostream* out) { *out << c.what; }
 class HandlerObjectEscapeTest : public ::testing::TestWithParam<EscapeCase> {};
 
 TEST_P(HandlerObjectEscapeTest, NoExceptionLeavesInvoke) {
-  auto* handler = NavigationCompletedHandler::Create(GetParam().function);
-  ASSERT_NE(handler, nullptr);
+  const auto handler = NavigationCompletedHandler::Create(GetParam().function);
+  ASSERT_TRUE(handler);
   testing::DebugOutputProbe debugOutput;
   HRESULT result = S_OK;
   EXPECT_NO_THROW(result = handler->Invoke(nullptr, nullptr));
@@ -121,7 +123,6 @@ TEST_P(HandlerObjectEscapeTest, NoExceptionLeavesInvoke) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find(GetParam().reported), std::string::npos) << lines[0];
   EXPECT_EQ(lines[0].back(), '\n');
-  handler->Release();
 }
 
 INSTANTIATE_TEST_SUITE_P(

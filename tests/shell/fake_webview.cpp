@@ -7,28 +7,16 @@
 
 namespace quarvelin::testing {
 
-std::string Narrow(const std::wstring& text) {
-  std::string narrow;
-  for (wchar_t c : text) narrow += c < 128 ? static_cast<char>(c) : '?';
-  return narrow;
-}
-
 HRESULT Outcome(const CallFailures* failures, const std::string& method) {
   if (failures == nullptr) return S_OK;
   const auto found = failures->find(method);
   return found == failures->end() ? S_OK : found->second;
 }
 
-wchar_t* CoTaskCopy(const std::wstring& text) {
-  auto* copy = static_cast<wchar_t*>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
-  if (copy != nullptr) std::memcpy(copy, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
-  return copy;
-}
-
 HRESULT FakeNavigationStartingArgs::get_Uri(LPWSTR* uri) {
   *uri = nullptr;
   if (fail_) return E_FAIL;
-  if (uri_) *uri = CoTaskCopy(*uri_);
+  if (uri_) *uri = MakeCoTaskString(*uri_);
   return S_OK;
 }
 
@@ -41,7 +29,7 @@ HRESULT FakeNavigationCompletedArgs::get_IsSuccess(BOOL* isSuccess) {
 HRESULT FakeWebMessageArgs::TryGetWebMessageAsString(LPWSTR* message) {
   *message = nullptr;
   if (!message_) return E_INVALIDARG;
-  if (!nullString_) *message = CoTaskCopy(*message_);
+  if (!nullString_) *message = MakeCoTaskString(*message_);
   return S_OK;
 }
 
@@ -63,18 +51,19 @@ HRESULT FakeWebMessageArgs::get_WebMessageAsJson(LPWSTR* json) {
     }
     text += L'"';
   }
-  *json = CoTaskCopy(text);
+  *json = MakeCoTaskString(text);
   return S_OK;
 }
 
-bool FakeSettings::Answers(REFIID iid) {
-  return IsEqualIID(iid, __uuidof(ICoreWebView2Settings)) ||
-         (offerSettings3_ && IsEqualIID(iid, __uuidof(ICoreWebView2Settings3)));
-}
-
 HRESULT FakeSettings::QueryInterface(REFIID iid, void** object) {
-  if (IsEqualIID(iid, __uuidof(ICoreWebView2Settings3))) log_->push_back("Settings::QueryInterface Settings3");
-  return FakeCom::QueryInterface(iid, object);
+  if (IsEqualIID(iid, __uuidof(ICoreWebView2Settings3))) {
+    log_->push_back("Settings::QueryInterface Settings3");
+    if (!offerSettings3_ && object != nullptr) {
+      *object = nullptr;
+      return E_NOINTERFACE;
+    }
+  }
+  return ComObject::QueryInterface(iid, object);
 }
 
 HRESULT FakeSettings::put_AreDevToolsEnabled(BOOL enabled) {
@@ -106,7 +95,7 @@ HRESULT FakeWebView::get_Settings(ICoreWebView2Settings** settings) {
 }
 
 HRESULT FakeWebView::Navigate(LPCWSTR uri) {
-  log_->push_back("WebView::Navigate " + Narrow(uri));
+  log_->push_back("WebView::Navigate " + WideToUtf8(uri));
   Navigations.emplace_back(uri);
   return NavigateResult;
 }
@@ -157,18 +146,19 @@ HRESULT FakeWebView::add_WebResourceRequested(ICoreWebView2WebResourceRequestedE
 }
 
 HRESULT FakeWebView::AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
-  log_->push_back("WebView::AddWebResourceRequestedFilter " + Narrow(uri) + " " + std::to_string(context));
+  log_->push_back("WebView::AddWebResourceRequestedFilter " + WideToUtf8(uri) + " " + std::to_string(context));
   return Outcome(&Failures, "AddWebResourceRequestedFilter");
 }
 
-bool FakeController::Answers(REFIID iid) {
-  return IsEqualIID(iid, __uuidof(ICoreWebView2Controller)) ||
-         (offerController2_ && IsEqualIID(iid, __uuidof(ICoreWebView2Controller2)));
-}
-
 HRESULT FakeController::QueryInterface(REFIID iid, void** object) {
-  if (IsEqualIID(iid, __uuidof(ICoreWebView2Controller2))) log_->push_back("Controller::QueryInterface Controller2");
-  return FakeCom::QueryInterface(iid, object);
+  if (IsEqualIID(iid, __uuidof(ICoreWebView2Controller2))) {
+    log_->push_back("Controller::QueryInterface Controller2");
+    if (!offerController2_ && object != nullptr) {
+      *object = nullptr;
+      return E_NOINTERFACE;
+    }
+  }
+  return ComObject::QueryInterface(iid, object);
 }
 
 HRESULT FakeController::put_Bounds(RECT bounds) {

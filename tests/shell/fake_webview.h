@@ -1,5 +1,5 @@
 // Fakes of the web view runtime's objects, built on our own interface
-// declarations. Every call the shell makes is written to a shared call log in
+// declarations and the program's COM object base (ComObject). Every call the shell makes is written to a shared call log in
 // the order it happens, with its arguments.
 #pragma once
 
@@ -7,12 +7,14 @@
 #include <objbase.h>
 #include <wrl/client.h>
 
-#include <atomic>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/utf_conversion.h"
+#include "webview/co_task_string.h"
+#include "webview/com_object.h"
 #include "webview/webview_interfaces.h"
 
 namespace quarvelin::testing {
@@ -27,51 +29,7 @@ using CallFailures = std::map<std::string, HRESULT>;
 // S_OK, or the failure the call was told to give.
 HRESULT Outcome(const CallFailures* failures, const std::string& method);
 
-std::string Narrow(const std::wstring& text);
-wchar_t* CoTaskCopy(const std::wstring& text);
-
-// IUnknown for a fake: counts references, answers IUnknown, the most derived
-// interface and whatever Answers() adds.
-template <typename Interface>
-class FakeCom : public Interface {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (IsEqualIID(iid, __uuidof(IUnknown)) || Answers(iid)) {
-      *object = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG remaining = --refs_;
-    if (remaining == 0) delete this;
-    return remaining;
-  }
-  ULONG References() const { return refs_; }
-
- protected:
-  virtual ~FakeCom() = default;
-  virtual bool Answers(REFIID iid) { return IsEqualIID(iid, __uuidof(Interface)); }
-
- private:
-  std::atomic<ULONG> refs_{1};
-};
-
-// Creates a fake with its one reference owned by the returned pointer.
-template <typename Fake, typename... Args>
-Microsoft::WRL::ComPtr<Fake> MakeFake(Args&&... args) {
-  Microsoft::WRL::ComPtr<Fake> fake;
-  // Adopts the count of 1 the fake starts with; MinGW's ComPtr::Attach would
-  // add a reference of its own.
-  *fake.GetAddressOf() = new Fake(std::forward<Args>(args)...);
-  return fake;
-}
-
-class FakeNavigationStartingArgs final : public FakeCom<ICoreWebView2NavigationStartingEventArgs> {
+class FakeNavigationStartingArgs final : public ComObject<ICoreWebView2NavigationStartingEventArgs> {
  public:
   // nullopt: get_Uri succeeds with a null string. fail: get_Uri fails.
   FakeNavigationStartingArgs(std::optional<std::wstring> uri, bool fail = false) : uri_(std::move(uri)), fail_(fail) {}
@@ -82,7 +40,7 @@ class FakeNavigationStartingArgs final : public FakeCom<ICoreWebView2NavigationS
   bool fail_;
 };
 
-class FakeNavigationCompletedArgs final : public FakeCom<ICoreWebView2NavigationCompletedEventArgs> {
+class FakeNavigationCompletedArgs final : public ComObject<ICoreWebView2NavigationCompletedEventArgs> {
  public:
   FakeNavigationCompletedArgs(bool isSuccess, bool fail = false) : isSuccess_(isSuccess), fail_(fail) {}
   HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* isSuccess) override;
@@ -92,7 +50,7 @@ class FakeNavigationCompletedArgs final : public FakeCom<ICoreWebView2Navigation
   bool fail_;
 };
 
-class FakeWebMessageArgs final : public FakeCom<ICoreWebView2WebMessageReceivedEventArgs> {
+class FakeWebMessageArgs final : public ComObject<ICoreWebView2WebMessageReceivedEventArgs> {
  public:
   // nullopt: a message posted as a JSON object, which TryGet refuses.
   explicit FakeWebMessageArgs(std::optional<std::wstring> message, bool nullString = false)
@@ -107,7 +65,7 @@ class FakeWebMessageArgs final : public FakeCom<ICoreWebView2WebMessageReceivedE
   bool nullString_;
 };
 
-class FakeSettings final : public FakeCom<ICoreWebView2Settings3> {
+class FakeSettings final : public ComObject<InterfaceChain<ICoreWebView2Settings3, ICoreWebView2Settings>> {
  public:
   FakeSettings(CallLog* log, bool offerSettings3, const CallFailures* failures = nullptr)
       : log_(log), offerSettings3_(offerSettings3), failures_(failures) {}
@@ -116,8 +74,6 @@ class FakeSettings final : public FakeCom<ICoreWebView2Settings3> {
   HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL enabled) override;
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
 
- protected:
-  bool Answers(REFIID iid) override;
 
  private:
   CallLog* log_;
@@ -131,7 +87,7 @@ struct NavigatedString {
   bool OverlayVisible = false;  // at the moment of the call
 };
 
-class FakeWebView final : public FakeCom<ICoreWebView2> {
+class FakeWebView final : public ComObject<ICoreWebView2> {
  public:
   FakeWebView(CallLog* log, bool offerSettings3) : log_(log), offerSettings3_(offerSettings3) {}
   ~FakeWebView() override;
@@ -162,7 +118,7 @@ class FakeWebView final : public FakeCom<ICoreWebView2> {
   bool offerSettings3_;
 };
 
-class FakeController final : public FakeCom<ICoreWebView2Controller2> {
+class FakeController final : public ComObject<InterfaceChain<ICoreWebView2Controller2, ICoreWebView2Controller>> {
  public:
   FakeController(CallLog* log, ICoreWebView2* webView, bool offerController2)
       : log_(log), webView_(webView), offerController2_(offerController2) {}
@@ -174,8 +130,6 @@ class FakeController final : public FakeCom<ICoreWebView2Controller2> {
   std::vector<RECT> Bounds;
   CallFailures Failures;
 
- protected:
-  bool Answers(REFIID iid) override;
 
  private:
   CallLog* log_;
@@ -183,7 +137,7 @@ class FakeController final : public FakeCom<ICoreWebView2Controller2> {
   bool offerController2_;
 };
 
-class FakeEnvironment final : public FakeCom<ICoreWebView2Environment> {
+class FakeEnvironment final : public ComObject<ICoreWebView2Environment> {
  public:
   explicit FakeEnvironment(CallLog* log, HRESULT result = S_OK) : log_(log), result_(result) {}
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(

@@ -24,15 +24,15 @@ class NavigationHandlers : public ShellFixture {
   }
 
   void Starting(std::optional<std::wstring> uri, bool fail = false) {
-    auto args = MakeFake<FakeNavigationStartingArgs>(std::move(uri), fail);
+    auto args = MakeComObject<FakeNavigationStartingArgs>(std::move(uri), fail);
     EXPECT_EQ(OnNavigationStarting(webView_.Get(), args.Get()), S_OK);
   }
   void Completed(bool isSuccess, bool fail = false) {
-    auto args = MakeFake<FakeNavigationCompletedArgs>(isSuccess, fail);
+    auto args = MakeComObject<FakeNavigationCompletedArgs>(isSuccess, fail);
     EXPECT_EQ(OnNavigationCompleted(webView_.Get(), args.Get()), S_OK);
   }
   void Message(std::optional<std::wstring> message, bool nullString = false) {
-    auto args = MakeFake<FakeWebMessageArgs>(std::move(message), nullString);
+    auto args = MakeComObject<FakeWebMessageArgs>(std::move(message), nullString);
     EXPECT_EQ(OnWebMessageReceived(webView_.Get(), args.Get()), S_OK);
   }
   // The shell has handed one of its pages to the web view, and that page's
@@ -138,7 +138,7 @@ TEST_P(CommandsFromOtherDocuments, AreIgnoredWithOneDebuggerLineEach) {
   EXPECT_EQ(webView_->Navigations.size(), navigations);
   EXPECT_EQ(webView_->Strings.size(), pages);
   EXPECT_EQ(OverlayVisible(), overlay);
-  const std::string from = Narrow(GetParam().From);
+  const std::string from = WideToUtf8(GetParam().From);
   const std::string rest = ": only the shell's own start-up and error pages may ask for the game\n";
   std::vector<std::string> expected;
   for (int i = 0; i < 20; ++i) {

@@ -94,10 +94,10 @@ TEST(MainWindowFailure, TellsThePlayerAndEndsWithAnErrorInsteadOfWaitingWithNoWi
   EXPECT_EQ(exitCode, MainWindowFailureExitCode);
   ASSERT_TRUE(Seen.Shown) << "no message box";
   EXPECT_EQ(Seen.Title, std::wstring(AppTitle));
-  EXPECT_EQ(Seen.Text.rfind(L"Quarvelin could not open its window", 0), 0u) << Narrow(Seen.Text);
+  EXPECT_EQ(Seen.Text.rfind(L"Quarvelin could not open its window", 0), 0u) << WideToUtf8(Seen.Text);
   bool lineWritten = false;
   for (const std::string& line : debugOutput.Texts()) {
-    if (line == Narrow(Seen.Text) + "\n") lineWritten = true;
+    if (line == WideToUtf8(Seen.Text) + "\n") lineWritten = true;
   }
   EXPECT_TRUE(lineWritten) << "the debugger line says what the message box said";
 }
@@ -122,7 +122,7 @@ std::string ApartmentNow() {
   return type == APTTYPE_STA || type == APTTYPE_MAINSTA ? "single-threaded" : "multithreaded";
 }
 
-class ReleaseProbeWebView final : public FakeCom<ICoreWebView2> {
+class ReleaseProbeWebView final : public ComObject<ICoreWebView2> {
  public:
   ~ReleaseProbeWebView() override { Releases.push_back("web view in " + ApartmentNow()); }
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings**) override { return E_NOTIMPL; }
@@ -149,7 +149,7 @@ class ReleaseProbeWebView final : public FakeCom<ICoreWebView2> {
   }
 };
 
-class ReleaseProbeController final : public FakeCom<ICoreWebView2Controller> {
+class ReleaseProbeController final : public ComObject<ICoreWebView2Controller> {
  public:
   ~ReleaseProbeController() override { Releases.push_back("controller in " + ApartmentNow()); }
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT) override { return S_OK; }
@@ -166,8 +166,8 @@ TEST(Leaving, ReleasesTheWebViewThenTheControllerWhileTheApartmentIsStillThere) 
   ASSERT_EQ(ApartmentNow(), "no apartment") << "the test thread must start without COM";
   Releases.clear();
   // As if bring-up had kept them: the process-wide references are the only ones.
-  WebView = MakeFake<ReleaseProbeWebView>();
-  WebViewController = MakeFake<ReleaseProbeController>();
+  WebView = MakeComObject<ReleaseProbeWebView>();
+  WebViewController = MakeComObject<ReleaseProbeController>();
 
   SetTimer(nullptr, 0, 10, &CloseTheWindow);
   const int exitCode = RunShell(GetModuleHandleW(nullptr), SW_HIDE);
@@ -212,8 +212,8 @@ TEST(Apartment, OnAMultithreadedThreadTheShellSaysWhyInsteadOfCreatingTheWebView
   OverlayWindow = nullptr;
 
   EXPECT_EQ(exitCode, 0) << "the player closed the window";
-  EXPECT_NE(NoticeSeen.find(L"Quarvelin could not start"), std::wstring::npos) << Narrow(NoticeSeen);
-  EXPECT_NE(NoticeSeen.find(L"0x80010106"), std::wstring::npos) << "RPC_E_CHANGED_MODE: " << Narrow(NoticeSeen);
+  EXPECT_NE(NoticeSeen.find(L"Quarvelin could not start"), std::wstring::npos) << WideToUtf8(NoticeSeen);
+  EXPECT_NE(NoticeSeen.find(L"0x80010106"), std::wstring::npos) << "RPC_E_CHANGED_MODE: " << WideToUtf8(NoticeSeen);
 }
 
 }  // namespace

@@ -58,8 +58,8 @@ class ShellFixture : public ::testing::Test {
 
   // Keeps a fake web view (and controller) as if bring-up had finished.
   void KeepFakeWebView() {
-    webView_ = MakeFake<FakeWebView>(&log_, true);
-    controller_ = MakeFake<FakeController>(&log_, webView_.Get(), true);
+    webView_ = MakeComObject<FakeWebView>(&log_, true);
+    controller_ = MakeComObject<FakeController>(&log_, webView_.Get(), true);
     WebView = webView_;
     WebViewController = controller_;
   }

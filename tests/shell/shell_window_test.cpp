@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CoTaskString, NullReadsAsEmptyAndTextIsCopied) {
   EXPECT_EQ(TakeCoTaskString(nullptr), L"");
-  EXPECT_EQ(TakeCoTaskString(CoTaskCopy(L"retry")), L"retry");
+  EXPECT_EQ(TakeCoTaskString(MakeCoTaskString(L"retry")), L"retry");
 }
 
 class WindowClasses : public ShellFixture {

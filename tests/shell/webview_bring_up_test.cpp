@@ -32,9 +32,9 @@ class BringUp : public ShellFixture {
  protected:
   // Runs both completions as the runtime would deliver them.
   void BringUpWith(bool offerController2, bool offerSettings3) {
-    webView_ = MakeFake<FakeWebView>(&log_, offerSettings3);
-    controller_ = MakeFake<FakeController>(&log_, webView_.Get(), offerController2);
-    auto environment = MakeFake<FakeEnvironment>(&log_);
+    webView_ = MakeComObject<FakeWebView>(&log_, offerSettings3);
+    controller_ = MakeComObject<FakeController>(&log_, webView_.Get(), offerController2);
+    auto environment = MakeComObject<FakeEnvironment>(&log_);
     EXPECT_EQ(OnEnvironmentCreated(S_OK, environment.Get()), S_OK);
     ASSERT_TRUE(environment->Handler);
     EXPECT_EQ(environment->Parent, ShellWindow);
@@ -60,7 +60,7 @@ TEST_F(BringUp, EverythingThePageNeedsIsInPlaceBeforeTheFirstPage) {
        {std::string("Controller2::put_DefaultBackgroundColor 255,16,16,20"),
         std::string("Settings::put_AreDevToolsEnabled 0"), std::string("Settings::put_AreDefaultContextMenusEnabled 0"),
         std::string("Settings3::put_AreBrowserAcceleratorKeysEnabled 0"),
-        "WebView::AddWebResourceRequestedFilter " + Narrow(std::wstring(HomeUrlFilter)) + " 0",
+        "WebView::AddWebResourceRequestedFilter " + WideToUtf8(std::wstring(HomeUrlFilter)) + " 0",
         std::string("WebView::add_WebResourceRequested"), std::string("WebView::add_NavigationStarting"),
         std::string("WebView::add_NavigationCompleted"), std::string("WebView::add_WebMessageReceived"),
         ClientBounds()}) {
@@ -105,9 +105,9 @@ TEST_F(BringUp, RegisteredHandlersDriveTheStateMachine) {
   auto* starting = static_cast<ICoreWebView2NavigationStartingEventHandler*>(webView_->Handlers[1]);
   auto* message = static_cast<ICoreWebView2WebMessageReceivedEventHandler*>(webView_->Handlers[3]);
   // The start-up page's own navigation starts; its "startGame" then counts.
-  auto page = MakeFake<FakeNavigationStartingArgs>(std::wstring(L"about:blank"));
+  auto page = MakeComObject<FakeNavigationStartingArgs>(std::wstring(L"about:blank"));
   EXPECT_EQ(starting->Invoke(webView_.Get(), page.Get()), S_OK);
-  auto args = MakeFake<FakeWebMessageArgs>(std::wstring(L"startGame"));
+  auto args = MakeComObject<FakeWebMessageArgs>(std::wstring(L"startGame"));
   EXPECT_EQ(message->Invoke(webView_.Get(), args.Get()), S_OK);
   EXPECT_TRUE(OverlayVisible());
   EXPECT_EQ(webView_->Navigations.size(), 1u);
@@ -124,22 +124,22 @@ struct FailureCase {
 class CreationFailure : public BringUp, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(CreationFailure, EnvironmentFailureIsShownInTheWindow) {
-  auto environment = MakeFake<FakeEnvironment>(&log_);
+  auto environment = MakeComObject<FakeEnvironment>(&log_);
   EXPECT_EQ(OnEnvironmentCreated(GetParam().Code, GetParam().NullObject ? nullptr : environment.Get()), S_OK);
   const std::wstring text = NoticeText();
-  EXPECT_NE(text.find(GetParam().Words), std::wstring::npos) << Narrow(text);
-  EXPECT_NE(text.find(GetParam().CodeText), std::wstring::npos) << Narrow(text);
+  EXPECT_NE(text.find(GetParam().Words), std::wstring::npos) << WideToUtf8(text);
+  EXPECT_NE(text.find(GetParam().CodeText), std::wstring::npos) << WideToUtf8(text);
   EXPECT_NE(GetWindowLongW(FindStartupFailureNotice(ShellWindow), GWL_STYLE) & WS_VISIBLE, 0);
   EXPECT_FALSE(WebViewController);
 }
 
 TEST_P(CreationFailure, ControllerFailureIsShownInTheWindow) {
-  auto webView = MakeFake<FakeWebView>(&log_, true);
-  auto controller = MakeFake<FakeController>(&log_, webView.Get(), true);
+  auto webView = MakeComObject<FakeWebView>(&log_, true);
+  auto controller = MakeComObject<FakeController>(&log_, webView.Get(), true);
   EXPECT_EQ(OnControllerCreated(GetParam().Code, GetParam().NullObject ? nullptr : controller.Get()), S_OK);
   const std::wstring text = NoticeText();
-  EXPECT_NE(text.find(GetParam().Words), std::wstring::npos) << Narrow(text);
-  EXPECT_NE(text.find(GetParam().CodeText), std::wstring::npos) << Narrow(text);
+  EXPECT_NE(text.find(GetParam().Words), std::wstring::npos) << WideToUtf8(text);
+  EXPECT_NE(text.find(GetParam().CodeText), std::wstring::npos) << WideToUtf8(text);
   EXPECT_FALSE(WebViewController);
   EXPECT_FALSE(WebView);
   EXPECT_TRUE(log_.empty()) << "nothing is called on a failed controller";
@@ -155,13 +155,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(BringUp, RefusedControllerCreationIsShownInTheWindow) {
-  auto environment = MakeFake<FakeEnvironment>(&log_, E_ACCESSDENIED);
+  auto environment = MakeComObject<FakeEnvironment>(&log_, E_ACCESSDENIED);
   EXPECT_EQ(OnEnvironmentCreated(S_OK, environment.Get()), S_OK);
   EXPECT_NE(NoticeText().find(L"0x80070005"), std::wstring::npos);
 }
 
 TEST_F(BringUp, ControllerWithoutAWebViewIsAFailureNotAHalfBringUp) {
-  auto controller = MakeFake<FakeController>(&log_, nullptr, true);
+  auto controller = MakeComObject<FakeController>(&log_, nullptr, true);
   EXPECT_EQ(OnControllerCreated(S_OK, controller.Get()), S_OK);
   EXPECT_FALSE(WebViewController);
   EXPECT_NE(NoticeText().find(L"failed to start"), std::wstring::npos);

@@ -35,8 +35,8 @@ class SetUpFailure : public ShellFixture, public ::testing::WithParamInterface<S
   // Both completions as the runtime would deliver them, with the one call
   // told to fail.
   void BringUpFailing() {
-    webView_ = MakeFake<FakeWebView>(&log_, true);
-    controller_ = MakeFake<FakeController>(&log_, webView_.Get(), true);
+    webView_ = MakeComObject<FakeWebView>(&log_, true);
+    controller_ = MakeComObject<FakeController>(&log_, webView_.Get(), true);
     (GetParam().OnController ? controller_->Failures : webView_->Failures)[GetParam().Method] = GetParam().Code;
     EXPECT_EQ(OnControllerCreated(S_OK, controller_.Get()), S_OK);
   }
@@ -47,8 +47,8 @@ class StuckWithout : public SetUpFailure {};
 TEST_P(StuckWithout, EndsTheStartWithTheNoticeAndLetsTheWebViewGo) {
   BringUpFailing();
   const std::wstring text = NoticeText();
-  EXPECT_NE(text.find(L"Quarvelin could not start"), std::wstring::npos) << Narrow(text);
-  EXPECT_NE(text.find(GetParam().CodeText), std::wstring::npos) << Narrow(text);
+  EXPECT_NE(text.find(L"Quarvelin could not start"), std::wstring::npos) << WideToUtf8(text);
+  EXPECT_NE(text.find(GetParam().CodeText), std::wstring::npos) << WideToUtf8(text);
   EXPECT_FALSE(WebView) << "a half set-up web view is not kept";
   EXPECT_FALSE(WebViewController);
 }
@@ -67,8 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
 class BringUpStops : public ShellFixture {};
 
 TEST_F(BringUpStops, AtAFailedRegistrationWithoutShowingTheStartUpPage) {
-  webView_ = MakeFake<FakeWebView>(&log_, true);
-  controller_ = MakeFake<FakeController>(&log_, webView_.Get(), true);
+  webView_ = MakeComObject<FakeWebView>(&log_, true);
+  controller_ = MakeComObject<FakeController>(&log_, webView_.Get(), true);
   webView_->Failures["add_WebMessageReceived"] = E_FAIL;
   OnControllerCreated(S_OK, controller_.Get());
   EXPECT_TRUE(webView_->Strings.empty()) << "a page that could never start the game is not shown";
@@ -78,7 +78,7 @@ class HarmlessWithout : public SetUpFailure {};
 
 TEST_P(HarmlessWithout, BringsTheStartUpPageUpAnyway) {
   BringUpFailing();
-  EXPECT_EQ(FindStartupFailureNotice(ShellWindow), nullptr) << Narrow(NoticeText());
+  EXPECT_EQ(FindStartupFailureNotice(ShellWindow), nullptr) << WideToUtf8(NoticeText());
   EXPECT_EQ(WebView.Get(), webView_.Get());
   EXPECT_EQ(WebViewController.Get(), controller_.Get());
   EXPECT_EQ(webView_->Strings.size(), 1u) << "the start-up page is shown";

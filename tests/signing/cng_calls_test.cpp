@@ -12,8 +12,8 @@
 #include "host/signing_secret.h"
 #include "tests/signing/debug_output_probe.h"
 #include "tests/signing/fake_cng.h"
-#include "tests/signing/fake_web_resource_request.h"
 #include "webview/handler_object.h"
+#include "webview/recording_request.h"
 
 namespace quarvelin {
 namespace {
@@ -75,24 +75,23 @@ TEST_P(CngFailureTest, ComputeSignatureThrowsTheCallsMessageAfterClosingEveryHan
 }
 
 TEST_P(CngFailureTest, TheRequestGoesOnUnsignedWithOneDebuggerLine) {
-  testing::FakeHeaders headers;
-  testing::FakeRequest request(headers);
-  testing::FakeRequestedEventArgs args(request);
+  const RecordingRequestObjects request = MakeRecordingRequest();
+  const ULONG requestReferences = request.Request->ReferenceCount();
+  const ULONG headersReferences = request.Headers->ReferenceCount();
   testing::DebugOutputProbe debugOutput;
   testing::ResetFakeCng(GetParam().failing);
 
-  ICoreWebView2WebResourceRequestedEventHandler* handler = WebResourceRequestedHandler::Create(&OnWebResourceRequested);
-  ASSERT_NE(handler, nullptr);
-  EXPECT_EQ(handler->Invoke(nullptr, &args), S_OK);
-  handler->Release();
+  const auto handler = WebResourceRequestedHandler::Create(&OnWebResourceRequested);
+  ASSERT_TRUE(handler);
+  EXPECT_EQ(handler->Invoke(nullptr, request.Args.Get()), S_OK);
 
-  EXPECT_TRUE(headers.set.empty());
+  EXPECT_TRUE(request.Headers->Set.empty());
   EXPECT_EQ(debugOutput.Texts(),
             std::vector<std::string>{std::string("Quarvelin: request sent unsigned: ") + GetParam().message + "\n"});
   EXPECT_EQ(FakeCng().openAlgorithms, 0);
   EXPECT_EQ(FakeCng().liveHashes, 0);
-  EXPECT_EQ(request.Count(), 1u);
-  EXPECT_EQ(headers.Count(), 1u);
+  EXPECT_EQ(request.Request->ReferenceCount(), requestReferences);
+  EXPECT_EQ(request.Headers->ReferenceCount(), headersReferences);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -110,13 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "BCryptDestroyHash", "BCryptCloseAlgorithmProvider"}}));
 
 TEST(CngCalls, ASignedRequestWritesNothingToTheDebuggerOutput) {
-  testing::FakeHeaders headers;
-  testing::FakeRequest request(headers);
-  testing::FakeRequestedEventArgs args(request);
+  const RecordingRequestObjects request = MakeRecordingRequest();
   testing::DebugOutputProbe debugOutput;
   testing::ResetFakeCng(CngCall::None);
-  EXPECT_EQ(OnWebResourceRequested(nullptr, &args), S_OK);
-  EXPECT_EQ(headers.set.size(), 3u);
+  EXPECT_EQ(OnWebResourceRequested(nullptr, request.Args.Get()), S_OK);
+  EXPECT_EQ(request.Headers->Set.size(), 3u);
   EXPECT_TRUE(debugOutput.Texts().empty());
 }
 

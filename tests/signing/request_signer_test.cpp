@@ -8,16 +8,12 @@
 #include <vector>
 
 #include "host/compute_signature.h"
-#include "tests/signing/fake_web_resource_request.h"
+#include "webview/recording_request.h"
 #include "webview/handler_object.h"
 
 namespace quarvelin {
 namespace {
 
-using testing::FakeHeaders;
-using testing::FakeRequest;
-using testing::FakeRequestedEventArgs;
-using testing::Hand;
 using Headers = std::vector<std::pair<std::wstring, std::wstring>>;
 
 std::wstring Widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
@@ -30,11 +26,18 @@ Headers ExpectedHeaders(std::int64_t second) {
 }
 
 Headers SignAt(std::int64_t unixTicks) {
-  FakeHeaders headers;
-  FakeRequest request(headers);
-  FakeRequestedEventArgs args(request);
-  EXPECT_EQ(SignWebResourceRequestAt(&args, unixTicks), S_OK);
-  return headers.set;
+  const RecordingRequestObjects request = MakeRecordingRequest();
+  EXPECT_EQ(SignWebResourceRequestAt(request.Args.Get(), unixTicks), S_OK);
+  return request.Headers->Set;
+}
+
+// The references held on each of the three objects.
+struct Counts {
+  ULONG Args, Request, Headers;
+  bool operator==(const Counts&) const = default;
+};
+Counts CountsOf(const RecordingRequestObjects& request) {
+  return {request.Args->ReferenceCount(), request.Request->ReferenceCount(), request.Headers->ReferenceCount()};
 }
 
 struct ReadingCase {
@@ -69,49 +72,42 @@ TEST(SignWebResourceRequestAt, TwoRequestsInTheSameSecondCarryTheSameValues) {
 }
 
 TEST(SignWebResourceRequestAt, ReleasesEveryReferenceItTakes) {
-  FakeHeaders headers;
-  FakeRequest request(headers);
-  FakeRequestedEventArgs args(request);
-  SignWebResourceRequestAt(&args, 0);
-  EXPECT_EQ(headers.set.size(), 3u);
-  EXPECT_EQ(headers.Count(), 1u);
-  EXPECT_EQ(request.Count(), 1u);
-  EXPECT_EQ(args.Count(), 1u);
+  const RecordingRequestObjects request = MakeRecordingRequest();
+  const Counts before = CountsOf(request);
+  SignWebResourceRequestAt(request.Args.Get(), 0);
+  EXPECT_EQ(request.Headers->Set.size(), 3u);
+  EXPECT_EQ(CountsOf(request), before);
 }
 
 TEST(SignWebResourceRequestAt, TriesEveryHeaderEvenWhenTheWebViewRefusesThem) {
-  FakeHeaders headers;
-  headers.setHeaderResult = E_INVALIDARG;
-  FakeRequest request(headers);
-  FakeRequestedEventArgs args(request);
-  EXPECT_EQ(SignWebResourceRequestAt(&args, 0), S_OK);
-  EXPECT_EQ(headers.set, ExpectedHeaders(0));
+  const RecordingRequestObjects request = MakeRecordingRequest();
+  request.Headers->SetHeaderResult = E_INVALIDARG;
+  EXPECT_EQ(SignWebResourceRequestAt(request.Args.Get(), 0), S_OK);
+  EXPECT_EQ(request.Headers->Set, ExpectedHeaders(0));
 }
 
 struct MissingObjectCase {
   const char* what;
-  Hand request;
-  Hand headers;
+  HandOut request;
+  HandOut headers;
 };
 
 class MissingRequestObjectTest : public ::testing::TestWithParam<MissingObjectCase> {};
 
 TEST_P(MissingRequestObjectTest, ReturnsSuccessWithoutHeadersAndReleasesWhatItGot) {
-  FakeHeaders headers;
-  FakeRequest request(headers, GetParam().headers);
-  FakeRequestedEventArgs args(request, GetParam().request);
-  EXPECT_EQ(SignWebResourceRequestAt(&args, 0), S_OK) << GetParam().what;
-  EXPECT_TRUE(headers.set.empty());
-  EXPECT_EQ(request.Count(), 1u);
-  EXPECT_EQ(headers.Count(), 1u);
+  const RecordingRequestObjects request = MakeRecordingRequest(GetParam().request, GetParam().headers);
+  const Counts before = CountsOf(request);
+  EXPECT_EQ(SignWebResourceRequestAt(request.Args.Get(), 0), S_OK) << GetParam().what;
+  EXPECT_TRUE(request.Headers->Set.empty());
+  EXPECT_EQ(CountsOf(request), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MissingRequestObjectTest,
-                         ::testing::Values(MissingObjectCase{"get_Request fails", Hand::Failure, Hand::Object},
-                                           MissingObjectCase{"get_Request gives null", Hand::NullWithSuccess, Hand::Object},
-                                           MissingObjectCase{"get_Headers fails", Hand::Object, Hand::Failure},
-                                           MissingObjectCase{"get_Headers gives null", Hand::Object,
-                                                             Hand::NullWithSuccess}));
+                         ::testing::Values(MissingObjectCase{"get_Request fails", HandOut::Failure, HandOut::Object},
+                                           MissingObjectCase{"get_Request gives null", HandOut::NullWithSuccess, HandOut::Object},
+                                           MissingObjectCase{"get_Headers fails", HandOut::Object, HandOut::Failure},
+                                           MissingObjectCase{"get_Headers gives null", HandOut::Object,
+                                                             HandOut::NullWithSuccess}));
 
 TEST(SignWebResourceRequestAt, NullArgumentsAreIgnored) { EXPECT_EQ(SignWebResourceRequestAt(nullptr, 0), S_OK); }
 
@@ -124,21 +120,19 @@ TEST(ReadUnixClockTicks, AgreesWithTheRuntimeLibraryClock) {
 }
 
 TEST(OnWebResourceRequested, SignsAtTheCurrentSecondThroughTheHandlerObject) {
-  FakeHeaders headers;
-  FakeRequest request(headers);
-  FakeRequestedEventArgs args(request);
-  ICoreWebView2WebResourceRequestedEventHandler* handler = WebResourceRequestedHandler::Create(&OnWebResourceRequested);
-  ASSERT_NE(handler, nullptr);
+  const RecordingRequestObjects request = MakeRecordingRequest();
+  const auto handler = WebResourceRequestedHandler::Create(&OnWebResourceRequested);
+  ASSERT_TRUE(handler);
   const std::int64_t before = TimestampFromUnixTicks(ReadUnixClockTicks());
-  EXPECT_EQ(handler->Invoke(nullptr, &args), S_OK);
+  EXPECT_EQ(handler->Invoke(nullptr, request.Args.Get()), S_OK);
   const std::int64_t after = TimestampFromUnixTicks(ReadUnixClockTicks());
-  handler->Release();
 
-  ASSERT_EQ(headers.set.size(), 3u);
-  const std::int64_t second = std::stoll(std::string(headers.set[1].second.begin(), headers.set[1].second.end()));
+  const Headers& set = request.Headers->Set;
+  ASSERT_EQ(set.size(), 3u);
+  const std::int64_t second = std::stoll(std::string(set[1].second.begin(), set[1].second.end()));
   EXPECT_GE(second, before);
   EXPECT_LE(second, after);
-  EXPECT_EQ(headers.set, ExpectedHeaders(second));
+  EXPECT_EQ(set, ExpectedHeaders(second));
 }
 
 }  // namespace

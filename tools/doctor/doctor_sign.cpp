@@ -1,68 +1,29 @@
 // quarvelin-doctor sign [--at SECONDS]: the three signed headers exactly as the
 // shell sets them, produced by the shell's own request handler running against
-// a request whose header collection prints each header it is given.
+// a request whose header collection records each header it is given.
 #include <windows.h>
-#include <wrl/client.h>
 
-#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
 
+#include "base/utf_conversion.h"
 #include "host/compute_signature.h"
 #include "host/request_signer.h"
 #include "tools/doctor/doctor_commands.h"
-#include "webview/com_object.h"
+#include "webview/recording_request.h"
 
 namespace quarvelin::doctor {
 
 namespace {
 
-using Microsoft::WRL::ComPtr;
-
-std::string WideAsciiToNarrow(const wchar_t* text) {
-  std::string narrow;
-  for (; *text != L'\0'; ++text) narrow += (*text < 0x80) ? static_cast<char>(*text) : '?';
-  return narrow;
-}
-
-class PrintingHeaders final : public ComObject<ICoreWebView2HttpRequestHeaders> {
- public:
-  HRESULT STDMETHODCALLTYPE SetHeader(LPCWSTR name, LPCWSTR value) override {
-    WriteOut(WideAsciiToNarrow(name) + ": " + WideAsciiToNarrow(value) + "\n");
-    ++count;
-    return S_OK;
-  }
-  int count = 0;
-};
-
-class Request final : public ComObject<ICoreWebView2WebResourceRequest> {
- public:
-  explicit Request(ICoreWebView2HttpRequestHeaders* headers) : headers_(headers) {}
-  HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders** headers) override {
-    return headers_.CopyTo(headers);
-  }
-
- private:
-  ComPtr<ICoreWebView2HttpRequestHeaders> headers_;
-};
-
-class RequestedEventArgs final : public ComObject<ICoreWebView2WebResourceRequestedEventArgs> {
- public:
-  explicit RequestedEventArgs(ICoreWebView2WebResourceRequest* request) : request_(request) {}
-  HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override {
-    return request_.CopyTo(request);
-  }
-
- private:
-  ComPtr<ICoreWebView2WebResourceRequest> request_;
-};
-
 // The seconds the shell's clock can express: 100-nanosecond ticks in 64 bits.
 constexpr std::int64_t LatestSecond = std::numeric_limits<std::int64_t>::max() / TicksPerSecond;
 
-// "-"? digits, nothing else, within what the clock can express.
+// "-"? digits, nothing else, within what the clock can express. Stricter than
+// the loader's WideToInt (read like _wtoi): a typo on the command line must be
+// refused, not read as a prefix or clamped.
 std::optional<std::int64_t> ParseSeconds(std::wstring_view text) {
   bool negative = false;
   if (!text.empty() && text.front() == L'-') {
@@ -94,19 +55,18 @@ int RunSignCommand(std::span<const std::wstring_view> args) {
     }
   }
 
-  const ComPtr<PrintingHeaders> headers = MakeComObject<PrintingHeaders>();
-  const ComPtr<Request> request = MakeComObject<Request>(headers.Get());
-  const ComPtr<RequestedEventArgs> eventArgs = MakeComObject<RequestedEventArgs>(request.Get());
-  if (!headers || !request || !eventArgs) {
+  const RecordingRequestObjects request = MakeRecordingRequest();
+  if (!request.Args) {
     WriteErr("quarvelin-doctor: sign: out of memory\n");
     return 1;
   }
   if (second) {
-    SignWebResourceRequestAt(eventArgs.Get(), *second * TicksPerSecond);
+    SignWebResourceRequestAt(request.Args.Get(), *second * TicksPerSecond);
   } else {
-    OnWebResourceRequested(nullptr, eventArgs.Get());
+    OnWebResourceRequested(nullptr, request.Args.Get());
   }
-  if (headers->count != 3) {
+  for (const auto& [name, value] : request.Headers->Set) WriteOut(WideToUtf8(name) + ": " + WideToUtf8(value) + "\n");
+  if (request.Headers->Set.size() != 3) {
     WriteErr("quarvelin-doctor: sign: the request was left unsigned; the reason is on the debugger output\n");
     return 1;
   }
