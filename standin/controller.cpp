@@ -18,7 +18,7 @@ HRESULT Controller::QueryInterface(REFIID iid, void** object) {
 }
 
 HRESULT Controller::put_Bounds(RECT bounds) {
-  webView_->Window().SetBounds(bounds);
+  webView_->SetBounds(bounds);
   Runtime::Get().Journal().Call("ICoreWebView2Controller::put_Bounds",
                                 JsonObjectText()
                                     .Integer("left", bounds.left)
@@ -43,7 +43,7 @@ HRESULT Controller::get_CoreWebView2(ICoreWebView2** webView) {
 }
 
 HRESULT Controller::put_DefaultBackgroundColor(COREWEBVIEW2_COLOR colour) {
-  webView_->Window().SetBackground(RGB(colour.R, colour.G, colour.B));
+  webView_->SetBackground(colour);
   Runtime::Get().Journal().Call("ICoreWebView2Controller2::put_DefaultBackgroundColor",
                                 JsonObjectText()
                                     .Integer("a", colour.A)

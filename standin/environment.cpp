@@ -52,7 +52,8 @@ HRESULT Environment::CreateCoreWebView2Controller(HWND parent,
                               code = HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
                             } else {
                               InternalRef<WebView> webView = MakeInternal<WebView>(rt.Module(), parent);
-                              controller = MakeInternal<Controller>(webView, controller2Available);
+                              code = webView->Open(*self->engine_);
+                              if (SUCCEEDED(code)) controller = MakeInternal<Controller>(webView, controller2Available);
                             }
                             const double started = MillisecondsSinceLoad();
                             rt.Journal().Hold();

@@ -5,6 +5,8 @@
 #include <objbase.h>
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 #include "standin/apartment_check.h"
 #include "standin/environment.h"
@@ -62,12 +64,19 @@ extern "C" HRESULT STDAPICALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
   runtime.Pump().Schedule(runtime.Scenario().CompletionDelayMs, 0, [held, laterCode] {
     Runtime& rt = Runtime::Get();
     InternalRef<Environment> environment;
-    if (SUCCEEDED(laterCode)) environment = MakeInternal<Environment>();
+    HRESULT code = laterCode;
+    if (SUCCEEDED(code)) {
+      // The engine's browser starts with the environment, as a runtime's
+      // browser process does; if it cannot, the environment fails with why.
+      std::shared_ptr<quarvelin::standin::BrowserEngine> engine = quarvelin::standin::MakeBrowserEngine();
+      code = engine->Start();
+      if (SUCCEEDED(code)) environment = MakeInternal<Environment>(std::move(engine));
+    }
     const double started = MillisecondsSinceLoad();
     rt.Journal().Hold();
-    const HRESULT invoked = held.Get()->Invoke(laterCode, environment.Get());
+    const HRESULT invoked = held.Get()->Invoke(code, environment.Get());
     rt.Journal().Event(started, "EnvironmentCompleted",
-                       JsonObjectText().Text("error_code", FormatHresult(laterCode)).Finish(), invoked);
+                       JsonObjectText().Text("error_code", FormatHresult(code)).Finish(), invoked);
     rt.Journal().ReleaseHeld();
   });
   return S_OK;

@@ -51,15 +51,6 @@ std::string RegistrationArgs(const EventRegistrationToken& token) {
   return JsonObjectText().Integer("token", token.value).Finish();
 }
 
-std::wstring PageLabel(PageKind page) {
-  switch (page) {
-    case PageKind::Loader: return L" (start-up page)";
-    case PageKind::Error: return L" (error page)";
-    case PageKind::Other: break;
-  }
-  return L" (page string)";
-}
-
 }  // namespace
 
 WebView::WebView(HMODULE module, HWND parent) {
@@ -69,7 +60,23 @@ WebView::WebView(HMODULE module, HWND parent) {
   }
 }
 
+HRESULT WebView::Open(BrowserEngine& engine) {
+  if (window_.Handle() == nullptr) return HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
+  return engine.CreatePage(window_, *this, page_);
+}
+
+void WebView::SetBounds(const RECT& bounds) {
+  window_.SetBounds(bounds);
+  if (page_) page_->BoundsChanged(bounds);
+}
+
+void WebView::SetBackground(COREWEBVIEW2_COLOR colour) {
+  window_.SetBackground(RGB(colour.R, colour.G, colour.B));
+  if (page_) page_->BackgroundChanged(colour);
+}
+
 WebView::~WebView() {
+  page_.reset();
   RetiredRegistrations& retired = Retired();
   MoveAll(startingHandlers_, retired.Starting);
   MoveAll(completedHandlers_, retired.Completed);
@@ -148,6 +155,7 @@ HRESULT WebView::AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RES
     result = E_INVALIDARG;
   } else {
     filters_.push_back(Filter{uri, context});
+    if (page_) page_->FiltersChanged();
   }
   Runtime::Get().Journal().Call(
       "ICoreWebView2::AddWebResourceRequestedFilter",
@@ -160,12 +168,7 @@ HRESULT WebView::Navigate(LPCWSTR uri) {
   const HRESULT result = uri == nullptr || *uri == L'\0' ? E_INVALIDARG : S_OK;
   runtime.Journal().Call("ICoreWebView2::Navigate", JsonObjectText().NullableText("uri", uri).Finish(), result);
   if (FAILED(result)) return result;
-  const std::wstring target = CanonicalUri(uri);
-  PlannedNavigation plan =
-      PlanNavigation(runtime.Scenario().Navigations, target, runtime.Scenario().NavigationDelayMs);
-  if (!plan.RedirectTo.empty()) plan.RedirectTo = CanonicalUri(plan.RedirectTo);
-  for (std::wstring& request : plan.Requests) request = CanonicalUri(request);
-  BeginNavigation(target, false, PageKind::Other, plan);
+  if (page_) page_->Navigate(CanonicalUri(uri));
   return S_OK;
 }
 
@@ -183,64 +186,11 @@ HRESULT WebView::NavigateToString(LPCWSTR html) {
                              .Finish(),
                          result);
   if (FAILED(result)) return result;
-  PlannedNavigation plan;
-  plan.DelayMs = runtime.Scenario().NavigationDelayMs;
-  BeginNavigation(PageStringUri, true, page, plan);
+  if (page_) page_->NavigateToString(std::wstring(text), page);
   return S_OK;
 }
 
-void WebView::SupersedePending() {
-  if (!pending_) return;
-  const PendingNavigation old = *pending_;
-  pending_.reset();
-  // The old navigation's first NavigationStarting is untagged and stays; its
-  // redirect, requests and completion go, and it completes now, unsuccessfully.
-  Runtime::Get().Pump().Cancel([&](const Delivery& delivery) { return delivery.Tag == old.Id; });
-  InternalRef<WebView> self(this);
-  Runtime::Get().Pump().Schedule(0, 0, [self, old] {
-    self->DeliverCompleted(old.Id, old.Uri, false, true);
-  });
-}
-
-void WebView::BeginNavigation(const std::wstring& uri, bool pageString, PageKind page,
-                              const PlannedNavigation& plan) {
-  SupersedePending();
-  Runtime& runtime = Runtime::Get();
-  DeliveryPump& pump = runtime.Pump();
-  const std::uint64_t id = runtime.NextNavigationId();
-  pending_ = PendingNavigation{id, uri, pageString, page};
-  window_.SetAddress(pageString ? uri + PageLabel(page) : uri);
-
-  InternalRef<WebView> self(this);
-  pump.Schedule(0, 0, [self, id, uri] { self->DeliverStarting(id, uri, false); });
-  if (!pageString) {
-    pump.Schedule(0, id, [self, uri] { self->SendRequest(uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT); });
-  }
-  std::wstring finalUri = uri;
-  if (!plan.RedirectTo.empty()) {
-    finalUri = plan.RedirectTo;
-    const std::wstring target = plan.RedirectTo;
-    pump.Schedule(plan.DelayMs / 2.0, id, [self, id, target] {
-      self->DeliverStarting(id, target, true);
-      if (self->pending_ && self->pending_->Id == id) self->pending_->Uri = target;
-    });
-    pump.Schedule(plan.DelayMs / 2.0, id,
-                  [self, target] { self->SendRequest(target, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT); });
-  }
-  if (plan.Success) {
-    for (const std::wstring& request : plan.Requests) {
-      pump.Schedule(plan.DelayMs, id,
-                    [self, request] { self->SendRequest(request, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_OTHER); });
-    }
-  }
-  const bool success = plan.Success;
-  pump.Schedule(plan.DelayMs, id, [self, id, finalUri, success] {
-    self->DeliverCompleted(id, finalUri, success, false);
-  });
-}
-
-void WebView::DeliverStarting(std::uint64_t id, const std::wstring& uri, bool redirected) {
-  if (redirected) window_.SetAddress(uri);
+void WebView::NavigationStarting(std::uint64_t id, const std::wstring& uri, bool redirected) {
   InternalRef<NavigationStartingArgs> args = MakeInternal<NavigationStartingArgs>(uri);
   Journal& journal = Runtime::Get().Journal();
   const double started = MillisecondsSinceLoad();
@@ -267,11 +217,13 @@ bool WebView::MatchesFilter(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_C
   return false;
 }
 
-void WebView::SendRequest(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+HeaderList WebView::RequestStarting(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+                                    bool& filtered) {
   Journal& journal = Runtime::Get().Journal();
-  if (!MatchesFilter(uri, context)) {
+  filtered = MatchesFilter(uri, context);
+  if (!filtered) {
     journal.RequestSent(uri, {}, false);
-    return;
+    return {};
   }
   InternalRef<WebResourceRequest> request = MakeInternal<WebResourceRequest>(uri);
   {
@@ -290,15 +242,10 @@ void WebView::SendRequest(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CON
   }
   journal.RequestSent(uri, request->Headers(), true);
   journal.ReleaseHeld();
+  return request->Headers();
 }
 
-void WebView::DeliverCompleted(std::uint64_t id, const std::wstring& uri, bool success, bool superseded) {
-  std::optional<PendingNavigation> finished;
-  if (pending_ && pending_->Id == id) {
-    finished = pending_;
-    pending_.reset();
-  }
-  if (!superseded) ++document_;
+void WebView::NavigationCompleted(std::uint64_t id, const std::wstring& uri, bool success, bool superseded) {
   InternalRef<NavigationCompletedArgs> args = MakeInternal<NavigationCompletedArgs>(success);
   Journal& journal = Runtime::Get().Journal();
   const double started = MillisecondsSinceLoad();
@@ -314,36 +261,10 @@ void WebView::DeliverCompleted(std::uint64_t id, const std::wstring& uri, bool s
                                      .Finish(),
                                  result);
   journal.ReleaseHeld();
-  if (superseded || !finished) return;
-  LoadedDocument document;
-  document.PageString = finished->PageString;
-  document.Page = finished->Page;
-  document.Uri = uri;
-  document.Success = success;
-  ScheduleMessages(document);
 }
 
-void WebView::ScheduleMessages(const LoadedDocument& document) {
+void WebView::MessagePosted(const std::wstring& message, bool asJson) {
   Runtime& runtime = Runtime::Get();
-  const std::vector<MessageRule> fired = FireMessageRules(runtime.Scenario().Messages, document);
-  InternalRef<WebView> self(this);
-  const std::uint64_t shown = document_;
-  for (const MessageRule& rule : fired) {
-    const std::wstring message = rule.Post;
-    const bool asJson = rule.AsJson;
-    runtime.Pump().Schedule(rule.DelayMs, 0,
-                            [self, shown, message, asJson] { self->DeliverMessage(shown, message, asJson); });
-  }
-}
-
-void WebView::DeliverMessage(std::uint64_t document, const std::wstring& message, bool asJson) {
-  Runtime& runtime = Runtime::Get();
-  if (document != document_) {
-    // The page that would have posted it has been replaced.
-    runtime.Journal().Note("web message dropped: its page is no longer shown",
-                           JsonObjectText().Text("message", std::wstring_view(message)).Finish());
-    return;
-  }
   InternalRef<WebMessageArgs> args = MakeInternal<WebMessageArgs>(message, asJson);
   const double started = MillisecondsSinceLoad();
   runtime.Journal().Hold();

@@ -1,16 +1,18 @@
-// The web view: navigations, their events, request filters, web messages the
-// scenario posts, and the visible window. Every event is queued on the
-// delivery pump and raised later from the message loop, never inside the call
-// that caused it.
+// The web view: the shell's calls, request filters, the events it raises and
+// the visible window. What happens to a navigation is up to the engine behind
+// it (page_engine.h), which reports back through PageEvents; every event is
+// raised from a delivery of the pump, never inside the call that caused it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "standin/com_refs.h"
+#include "standin/page_engine.h"
 #include "standin/scenario.h"
 #include "standin/settings.h"
 #include "standin/web_view_window.h"
@@ -21,10 +23,12 @@ namespace quarvelin::standin {
 // The URI a page string is shown under; never under the game's origin.
 inline constexpr wchar_t PageStringUri[] = L"about:blank";
 
-class WebView final : public CountedObject<ICoreWebView2> {
+class WebView final : public CountedObject<ICoreWebView2>, private PageEvents {
  public:
   WebView(HMODULE module, HWND parent);
   ~WebView() override;
+  // Opens the engine's page in the window; a failure fails the controller.
+  HRESULT Open(BrowserEngine& engine);
   const char* LedgerType() const override { return "WebView"; }
 
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
@@ -41,29 +45,26 @@ class WebView final : public CountedObject<ICoreWebView2> {
   HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri,
                                                           COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
 
-  WebViewWindow& Window() { return window_; }
+  // The controller's calls that concern the page.
+  void SetBounds(const RECT& bounds);
+  void SetBackground(COREWEBVIEW2_COLOR colour);
 
  private:
-  struct PendingNavigation {
-    std::uint64_t Id = 0;
-    std::wstring Uri;          // as reported so far (the redirect target once that has started)
-    bool PageString = false;
-    PageKind Page = PageKind::Other;
-  };
-
   struct Filter {
     std::wstring Pattern;
     COREWEBVIEW2_WEB_RESOURCE_CONTEXT Context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL;
   };
 
-  void BeginNavigation(const std::wstring& uri, bool pageString, PageKind page, const PlannedNavigation& plan);
-  void SupersedePending();
-  void DeliverStarting(std::uint64_t id, const std::wstring& uri, bool redirected);
-  void SendRequest(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context);
-  void DeliverCompleted(std::uint64_t id, const std::wstring& uri, bool success, bool superseded);
-  void DeliverMessage(std::uint64_t document, const std::wstring& message, bool asJson);
-  void ScheduleMessages(const LoadedDocument& document);
-  bool MatchesFilter(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) const;
+  // PageEvents
+  void KeepAlive() override { AddInternalReference(); }
+  void LetGo() override { ReleaseInternalReference(); }
+  void NavigationStarting(std::uint64_t id, const std::wstring& uri, bool redirected) override;
+  HeaderList RequestStarting(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+                             bool& filtered) override;
+  void NavigationCompleted(std::uint64_t id, const std::wstring& uri, bool success, bool superseded) override;
+  void MessagePosted(const std::wstring& message, bool asJson) override;
+  bool MatchesFilter(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) const override;
+
   EventRegistrationToken NextToken();
 
   WebViewWindow window_;
@@ -73,8 +74,7 @@ class WebView final : public CountedObject<ICoreWebView2> {
   std::vector<HeldHandler<ICoreWebView2NavigationCompletedEventHandler>> completedHandlers_;
   std::vector<HeldHandler<ICoreWebView2WebMessageReceivedEventHandler>> messageHandlers_;
   std::vector<HeldHandler<ICoreWebView2WebResourceRequestedEventHandler>> requestHandlers_;
-  std::optional<PendingNavigation> pending_;
-  std::uint64_t document_ = 0;  // counts documents shown; a posted message belongs to one
+  std::unique_ptr<PageEngine> page_;
   std::int64_t nextToken_ = 1;
 };
 

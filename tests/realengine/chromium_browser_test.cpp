@@ -6,9 +6,12 @@
 #include <windows.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "standin/chromium_browser.h"
+#include "standin/chromium_page_script.h"
 #include "standin/chromium_settings.h"
 #include "standin/devtools_session.h"
 
@@ -59,6 +62,55 @@ TEST(ChromiumBrowser, StartsAnswersOverDevToolsAndLeavesNothingBehind) {
   EXPECT_FALSE(LinuxProcessAlive(pid));
   EXPECT_FALSE(FolderExists(profile));
   EXPECT_FALSE(browser.Session().Connected());
+}
+
+// The host bridge as the engine installs it, in a page shown from a string
+// (about:blank, then the content): strings travel as "s" + text, anything
+// else as "j" + its JSON, so the host can refuse a non-string as a string.
+TEST(ChromiumBrowser, PagesFromStringsPostStringsAndOtherValuesToTheHostApart) {
+  ChromiumBrowser browser;
+  ASSERT_EQ(browser.Start(ChromiumSettings{}), S_OK);
+  DevToolsSession& devtools = browser.Session();
+  const DevToolsAnswer target = devtools.Call("Target.createTarget", Json{{"url", "about:blank"}});
+  ASSERT_TRUE(target.Ok()) << target.Error;
+  const std::string sid = devtools.Call("Target.attachToTarget", Json{{"targetId", target.Result["targetId"]},
+                                                                      {"flatten", true}})
+                              .Result.value("sessionId", std::string());
+  std::mutex mutex;
+  std::vector<std::string> payloads;
+  devtools.SetEventHandler([&](const std::string& method, const Json& params, const std::string&) {
+    if (method != "Runtime.bindingCalled" || params.value("name", std::string()) != HostBindingName) return;
+    std::lock_guard<std::mutex> lock(mutex);
+    payloads.push_back(params.value("payload", std::string()));
+  });
+  for (const auto& [method, params] :
+       {std::pair<const char*, Json>{"Page.enable", Json::object()},
+        {"Runtime.enable", Json::object()},
+        {"Runtime.addBinding", Json{{"name", HostBindingName}}},
+        {"Page.addScriptToEvaluateOnNewDocument", Json{{"source", HostBridgeScript}}},
+        {"Page.navigate", Json{{"url", "about:blank"}}}}) {
+    ASSERT_TRUE(devtools.Call(method, params, sid).Ok()) << method;
+  }
+  const std::string frame =
+      devtools.Call("Page.getFrameTree", Json::object(), sid).Result["frameTree"]["frame"].value("id", std::string());
+  const DevToolsAnswer set = devtools.Call(
+      "Page.setDocumentContent",
+      Json{{"frameId", frame},
+           {"html", "<script>chrome.webview.postMessage('startGame');"
+                    "chrome.webview.postMessage({retry: 1});chrome.webview.postMessage('');</script>"}},
+      sid);
+  ASSERT_TRUE(set.Ok()) << set.Error;
+  for (int i = 0; i < 200; ++i) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (payloads.size() >= 3) break;
+    }
+    Sleep(25);
+  }
+  std::lock_guard<std::mutex> lock(mutex);
+  EXPECT_EQ(payloads, (std::vector<std::string>{"sstartGame", "j{\"retry\":1}", "s"}));
+  const DevToolsAnswer origin = devtools.Call("Runtime.evaluate", Json{{"expression", "location.href"}}, sid);
+  EXPECT_EQ(origin.Result["result"].value("value", std::string()), "about:blank");
 }
 
 TEST(ChromiumBrowser, AMissingProgramFailsWithFileNotFoundAndLeavesNoProfile) {
