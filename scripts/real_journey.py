@@ -79,7 +79,7 @@ with r.GameServer(h.build_dir() / "e2e-runs" / f"{options.area}-server") as serv
 
         run.first_frame_after("ICoreWebView2::NavigateToString", page="error")
         bitmap = shot(run, "3_error_page", "the game's origin did not answer: the error page")
-        button = r.gold_centre(bitmap)
+        button = r.button_centre(bitmap)
         check(button is not None, "the error page shows its \"Try again\" button")
 
         server.set_mode("normal")

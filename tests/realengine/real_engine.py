@@ -178,6 +178,31 @@ def gold_centre(bitmap, area=None):
     return sum(xs) // len(xs), sum(ys) // len(ys)
 
 
+def button_centre(bitmap, min_run=60):
+    """The middle of the error page's button: the rows crossed by a long
+    unbroken run of the theme colour (its title is gold too, but letters
+    make only short runs)."""
+    spans = []
+    for y in range(bitmap.height):
+        run_start, best = None, (0, 0)
+        for x in range(bitmap.width + 1):
+            gold = x < bitmap.width and h.is_gold(bitmap.pixel(x, y))
+            if gold and run_start is None:
+                run_start = x
+            elif not gold and run_start is not None:
+                if x - run_start > best[1] - best[0]:
+                    best = (run_start, x)
+                run_start = None
+        if best[1] - best[0] >= min_run:
+            spans.append((y, best))
+    if not spans:
+        return None
+    top, bottom = spans[0][0], spans[-1][0]
+    left = min(span[0] for _, span in spans)
+    right = max(span[1] for _, span in spans)
+    return (left + right) // 2, (top + bottom) // 2
+
+
 def distinct_colours(bitmap, step=7):
     return len({bitmap.pixel(x, y) for y in range(0, bitmap.height, step) for x in range(0, bitmap.width, step)})
 

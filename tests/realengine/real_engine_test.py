@@ -25,7 +25,7 @@ def home_completions(run):
 
 def click_button(run, bitmap):
     """A real click at the middle of the error page's button, found on screen."""
-    button = r.gold_centre(bitmap)
+    button = r.button_centre(bitmap)
     if button is None:
         raise AssertionError("no button on the error page")
     info = run.info()
