@@ -85,11 +85,7 @@ with r.GameServer(h.build_dir() / "e2e-runs" / f"{options.area}-server") as serv
         server.set_mode("normal")
         print("  the game server is back")
         if button:
-            info = run.info()
-            window, client = info["window_rect"], info["client_rect"]
-            border = ((window[2] - window[0]) - client[2]) // 2
-            top = (window[3] - window[1]) - client[3] - border
-            r.click(window[0] + border + button[0], window[1] + top + button[1])
+            r.click(*r.screen_point(run, *button))
             print(f"  clicked \"Try again\" at {button} in the window")
             message_event(run, "retry")
             run.wait_count("ICoreWebView2::Navigate", 2, timeout=30)

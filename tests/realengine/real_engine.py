@@ -203,6 +203,39 @@ def button_centre(bitmap, min_run=60):
     return (left + right) // 2, (top + bottom) // 2
 
 
+def tray_centre(bitmap, min_run=80):
+    """The game's golden tray: the x middle of the long gold runs in the lower
+    third of the window."""
+    xs = []
+    for y in range(bitmap.height * 2 // 3, bitmap.height):
+        run_start = None
+        for x in range(bitmap.width + 1):
+            gold = x < bitmap.width and h.is_gold(bitmap.pixel(x, y))
+            if gold and run_start is None:
+                run_start = x
+            elif not gold and run_start is not None:
+                if x - run_start >= min_run:
+                    xs.append((run_start + x) // 2)
+                run_start = None
+    return sum(xs) // len(xs) if xs else None
+
+
+def screen_point(run, client_x, client_y):
+    """Screen coordinates of a point in the main window's client area."""
+    info = run.info()
+    window, client = info["window_rect"], info["client_rect"]
+    border = ((window[2] - window[0]) - client[2]) // 2
+    top = (window[3] - window[1]) - client[3] - border
+    return window[0] + border + client_x, window[1] + top + client_y
+
+
+def hold_key(key, seconds):
+    env = dict(os.environ, DISPLAY=h.display())
+    subprocess.run(["xdotool", "keydown", key], env=env, check=True)
+    time.sleep(seconds)
+    subprocess.run(["xdotool", "keyup", key], env=env, check=True)
+
+
 def distinct_colours(bitmap, step=7):
     return len({bitmap.pixel(x, y) for y in range(0, bitmap.height, step) for x in range(0, bitmap.width, step)})
 

@@ -28,11 +28,7 @@ def click_button(run, bitmap):
     button = r.button_centre(bitmap)
     if button is None:
         raise AssertionError("no button on the error page")
-    info = run.info()
-    window, client = info["window_rect"], info["client_rect"]
-    border = ((window[2] - window[0]) - client[2]) // 2
-    top = (window[3] - window[1]) - client[3] - border
-    r.click(window[0] + border + button[0], window[1] + top + button[1])
+    r.click(*r.screen_point(run, *button))
 
 
 @unittest.skipUnless(r.chromium_available(), "Chromium or Node is missing")
@@ -118,6 +114,25 @@ class RealEngine(unittest.TestCase):
                 self.assertIn("0x80070002", notice["text"])
                 self.assertEqual(run.calls("ICoreWebView2Environment::CreateCoreWebView2Controller"), [])
                 self.assertEqual(run.close_and_wait(), 0)
+
+    def test_a_person_plays_the_game_with_the_mouse_and_the_arrow_keys(self):
+        with r.GameServer(h.build_dir() / "e2e-runs" / "realengine-play-server") as server:
+            with r.RealRun("realengine-play", server) as run:
+                run.wait_for(lambda j: [e for e in home_completions(run) if e["args"]["is_success"]], 90,
+                             "the game")
+                run.first_frame_after("ICoreWebView2::Navigate", uri=HOME)
+                width, height = h.client_size(run.info())
+                # A click on the left of the playing field starts the game with the tray there.
+                r.click(*r.screen_point(run, width * 3 // 10, height // 2))
+                time.sleep(0.6)
+                started = r.tray_centre(run.screenshot("play_1_started", area=AREA))
+                self.assertIsNotNone(started, "the tray is drawn")
+                self.assertLess(abs(started - width * 3 // 10), 60, (started, width))
+                r.hold_key("Right", 0.8)
+                time.sleep(0.3)
+                moved = r.tray_centre(run.screenshot("play_2_after_right_arrow", area=AREA))
+                self.assertIsNotNone(moved)
+                self.assertGreater(moved - started, 100, "the right arrow key moved the tray right")
 
     def test_the_browser_of_a_killed_shell_is_ended_by_the_next_start(self):
         with r.GameServer(h.build_dir() / "e2e-runs" / "realengine-killed-server") as server:
