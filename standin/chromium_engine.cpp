@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/format_hresult_hex.h"
 #include "base/utf_conversion.h"
@@ -62,6 +63,7 @@ class ChromiumEngine final : public BrowserEngine, public std::enable_shared_fro
 
  private:
   void OnEvent(const std::string& method, const Json& params, const std::string& sessionId);
+  void OnBrowserLost();
 
   ChromiumBrowser browser_;
   ChromiumSettings settings_;
@@ -91,6 +93,9 @@ class ChromiumPage final : public WindowContent, public std::enable_shared_from_
   bool Paint(HDC dc, const RECT& client, COLORREF background) override;
   bool Input(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
   void WindowDestroyed() override;
+
+  // The browser went away by itself (crashed, killed): the load under way fails.
+  void BrowserLost();
 
   // The session's thread.
   void OnEvent(const std::string& method, const Json& params);
@@ -176,6 +181,9 @@ HRESULT ChromiumEngine::Start() {
   browser_.Session().SetEventHandler([weak](const std::string& method, const Json& params, const std::string& sid) {
     if (auto self = weak.lock()) self->OnEvent(method, params, sid);
   });
+  browser_.Session().SetLostHandler([weak] {
+    if (auto self = weak.lock()) self->OnBrowserLost();
+  });
   runtime.Report("browser started", JsonObjectText()
                                         .Integer("pid", static_cast<long long>(browser_.Pid()))
                                         .Text("profile", std::wstring_view(browser_.Profile()))
@@ -205,6 +213,20 @@ void ChromiumEngine::Shutdown() {
                                               .Bool("running", LinuxProcessAlive(pid))
                                               .Text("profile", std::wstring_view(profile))
                                               .Finish());
+}
+
+void ChromiumEngine::OnBrowserLost() {
+  std::vector<std::shared_ptr<ChromiumPage>> pages;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (shutDown_) return;  // closed by us
+    for (const auto& [sessionId, page] : pages_) {
+      if (auto open = page.lock()) pages.push_back(std::move(open));
+    }
+  }
+  Runtime::Get().Report("browser connection lost",
+                        JsonObjectText().Integer("pid", static_cast<long long>(browser_.Pid())).Finish());
+  for (const auto& page : pages) page->BrowserLost();
 }
 
 void ChromiumEngine::Route(const std::string& sessionId, std::weak_ptr<ChromiumPage> page) {
@@ -311,6 +333,12 @@ void ChromiumPage::WindowDestroyed() {
   Close();
   engine_->Shutdown();
   window_ = nullptr;
+}
+
+void ChromiumPage::BrowserLost() {
+  OnUi([](ChromiumPage& page) {
+    if (page.current_) page.Complete(page.current_->Id, false);
+  });
 }
 
 void ChromiumPage::Command(const std::string& method, Json params) {

@@ -20,6 +20,11 @@ HRESULT DevToolsSession::Connect(unsigned short port, const std::wstring& path) 
   return S_OK;
 }
 
+void DevToolsSession::SetLostHandler(std::function<void()> handler) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  onLost_ = std::move(handler);
+}
+
 void DevToolsSession::SetEventHandler(EventHandler handler) {
   std::lock_guard<std::mutex> lock(mutex_);
   onEvent_ = std::move(handler);
@@ -102,11 +107,14 @@ void DevToolsSession::ReadLoop() {
       // A malformed message or a handler's failure must not end the session.
     }
   }
+  std::function<void()> lost;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     open_ = false;
+    if (!closing_) lost = onLost_;
   }
   FailPending("connection closed");
+  if (lost) lost();
   if (SUCCEEDED(com)) CoUninitialize();
 }
 
@@ -161,6 +169,8 @@ void DevToolsSession::FailPending(const std::string& why) {
 void DevToolsSession::Close() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    closing_ = true;
+    onLost_ = nullptr;
     open_ = false;
     onEvent_ = nullptr;
   }

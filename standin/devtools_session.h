@@ -43,6 +43,9 @@ class DevToolsSession {
 
   HRESULT Connect(unsigned short port, const std::wstring& path);
   void SetEventHandler(EventHandler handler);
+  // Runs on the reading thread when the browser ends the connection (not
+  // when Close does): the browser has gone.
+  void SetLostHandler(std::function<void()> handler);
 
   // Sends a command; on_answer (may be empty) runs on the reading thread.
   void Send(const std::string& method, Json params, const std::string& sessionId = {},
@@ -64,6 +67,8 @@ class DevToolsSession {
   mutable std::mutex mutex_;
   std::map<std::int64_t, AnswerHandler> pending_;
   EventHandler onEvent_;
+  std::function<void()> onLost_;
+  bool closing_ = false;
   std::int64_t nextId_ = 1;
   bool open_ = false;
   std::thread reader_;

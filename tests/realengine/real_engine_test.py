@@ -134,6 +134,21 @@ class RealEngine(unittest.TestCase):
                 self.assertIsNotNone(moved)
                 self.assertGreater(moved - started, 100, "the right arrow key moved the tray right")
 
+    def test_a_browser_that_dies_fails_the_load_under_way(self):
+        with r.GameServer(h.build_dir() / "e2e-runs" / "realengine-lost-server") as server:
+            with r.RealRun("realengine-lost", server, extra_env={"QUARVELIN_STANDIN_LATENCY_MS": "3000"}) as run:
+                started = run.wait_for(lambda j: r.browser_started(run), 60, "the browser")
+                run.wait_count("ICoreWebView2::Navigate", 1, timeout=60)
+                os.kill(started["pid"], signal.SIGKILL)
+                run.wait_for(lambda j: home_completions(run), 30, "the game's load to end")
+                self.assertEqual([e["args"]["is_success"] for e in home_completions(run)], [False])
+                self.assertTrue(r.notes(run, "browser connection lost"))
+                # The shell asks for its error page; with no browser that fails too, once.
+                run.wait_for(lambda j: error_pages(run), 30, "the error page asked for")
+                time.sleep(1)
+                self.assertEqual(len(error_pages(run)), 1)
+                self.assertEqual(run.close_and_wait(), 0)
+
     def test_the_browser_of_a_killed_shell_is_ended_by_the_next_start(self):
         with r.GameServer(h.build_dir() / "e2e-runs" / "realengine-killed-server") as server:
             killed = r.RealRun("realengine-killed", server).start()
