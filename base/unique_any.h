@@ -56,13 +56,16 @@ class UniqueAny {
   Handle handle_ = Traits::Invalid();
 };
 
-// A kernel object handle for which null means none (events, processes, ...).
-struct KernelHandleTraits {
-  using Handle = HANDLE;
+// Traits for the usual handle: null means none, and Close releases it.
+template <typename HandleType, auto CloseFunction>
+struct NullHandleTraits {
+  using Handle = HandleType;
   static Handle Invalid() noexcept { return nullptr; }
-  static void Close(Handle handle) noexcept { CloseHandle(handle); }
+  static void Close(Handle handle) noexcept { CloseFunction(handle); }
 };
-using UniqueHandle = UniqueAny<KernelHandleTraits>;
+
+// A kernel object handle for which null means none (events, processes, ...).
+using UniqueHandle = UniqueAny<NullHandleTraits<HANDLE, &CloseHandle>>;
 
 // A file handle from CreateFileW, for which INVALID_HANDLE_VALUE means none.
 struct FileHandleTraits {
@@ -73,19 +76,9 @@ struct FileHandleTraits {
 using UniqueFile = UniqueAny<FileHandleTraits>;
 
 // A module loaded with LoadLibrary*.
-struct ModuleTraits {
-  using Handle = HMODULE;
-  static Handle Invalid() noexcept { return nullptr; }
-  static void Close(Handle module) noexcept { FreeLibrary(module); }
-};
-using UniqueModule = UniqueAny<ModuleTraits>;
+using UniqueModule = UniqueAny<NullHandleTraits<HMODULE, &FreeLibrary>>;
 
 // A string the system or the web view allocated with CoTaskMemAlloc.
-struct CoTaskMemStringTraits {
-  using Handle = wchar_t*;
-  static Handle Invalid() noexcept { return nullptr; }
-  static void Close(Handle text) noexcept { CoTaskMemFree(text); }
-};
-using UniqueCoTaskMemString = UniqueAny<CoTaskMemStringTraits>;
+using UniqueCoTaskMemString = UniqueAny<NullHandleTraits<wchar_t*, &CoTaskMemFree>>;
 
 }  // namespace quarvelin

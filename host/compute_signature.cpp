@@ -18,21 +18,11 @@ namespace {
 // CNG reports failure as a negative NTSTATUS.
 bool CngFailed(NTSTATUS status) { return status < 0; }
 
-// The two CNG handles. Declared algorithm first, hash second, so that on every
-// path the hash is destroyed before its provider is closed.
-struct CngAlgorithmTraits {
-  using Handle = BCRYPT_ALG_HANDLE;
-  static Handle Invalid() noexcept { return nullptr; }
-  static void Close(Handle algorithm) noexcept { BCryptCloseAlgorithmProvider(algorithm, 0); }
-};
-using UniqueCngAlgorithm = UniqueAny<CngAlgorithmTraits>;
-
-struct CngHashTraits {
-  using Handle = BCRYPT_HASH_HANDLE;
-  static Handle Invalid() noexcept { return nullptr; }
-  static void Close(Handle hash) noexcept { BCryptDestroyHash(hash); }
-};
-using UniqueCngHash = UniqueAny<CngHashTraits>;
+// The two CNG handles. The signer declares the algorithm first and the hash
+// second, so that on every path the hash is destroyed before its provider.
+void CloseCngAlgorithm(BCRYPT_ALG_HANDLE algorithm) noexcept { BCryptCloseAlgorithmProvider(algorithm, 0); }
+using UniqueCngAlgorithm = UniqueAny<NullHandleTraits<BCRYPT_ALG_HANDLE, &CloseCngAlgorithm>>;
+using UniqueCngHash = UniqueAny<NullHandleTraits<BCRYPT_HASH_HANDLE, &BCryptDestroyHash>>;
 
 }  // namespace
 

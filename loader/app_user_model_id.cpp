@@ -1,9 +1,8 @@
 #include "loader/app_user_model_id.h"
 
-#include <objbase.h>
-
 #include <array>
 
+#include "base/unique_any.h"
 #include "loader/loader_settings.h"
 #include "loader/system_functions.h"
 
@@ -26,15 +25,11 @@ HRESULT GetAppUserModelId(std::wstring& id) {
   }
   GetCurrentProcessExplicitAppUserModelIdFunction explicitId = FindGetCurrentProcessExplicitAppUserModelId();
   if (explicitId == nullptr) return HResultFromWin32(ERROR_NOT_FOUND);
-  PWSTR text = nullptr;
-  const HRESULT hr = explicitId(&text);
-  if (FAILED(hr)) {
-    CoTaskMemFree(text);
-    return hr;
-  }
-  if (text == nullptr) return E_UNEXPECTED;
-  id.assign(text);
-  CoTaskMemFree(text);
+  UniqueCoTaskMemString text;
+  const HRESULT hr = explicitId(text.Put());
+  if (FAILED(hr)) return hr;
+  if (!text) return E_UNEXPECTED;
+  id.assign(text.Get());
   return S_OK;
 }
 

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "loader/debug_output.h"
 #include "base/format_hresult_hex.h"
+#include "loader/debug_output.h"
 #include "loader/loader_telemetry.h"
 #include "loader/runtime_discovery.h"
 

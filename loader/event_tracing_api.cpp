@@ -1,28 +1,18 @@
 #include "loader/event_tracing_api.h"
 
-#include <atomic>
-
 namespace quarvelin {
 
 namespace {
-
-std::atomic<const EventTracingApi*> OverrideApi{nullptr};
-
-template <typename Function>
-Function LookUp(HMODULE module, const char* name) {
-  if (module == nullptr) return nullptr;
-  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
 
 EventTracingApi LoadSystemEventTracingApi() {
   // Only from the system folder: a planted ADVAPI32.dll beside the executable
   // must never be picked up.
   const HMODULE advapi = LoadLibraryExW(L"ADVAPI32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   EventTracingApi api;
-  api.Register = LookUp<EventTracingApi::RegisterFunction>(advapi, "EventRegister");
-  api.SetInformation = LookUp<EventTracingApi::SetInformationFunction>(advapi, "EventSetInformation");
-  api.WriteTransfer = LookUp<EventTracingApi::WriteTransferFunction>(advapi, "EventWriteTransfer");
-  api.Unregister = LookUp<EventTracingApi::UnregisterFunction>(advapi, "EventUnregister");
+  api.Register = LookUpFunction<EventTracingApi::RegisterFunction>(advapi, "EventRegister");
+  api.SetInformation = LookUpFunction<EventTracingApi::SetInformationFunction>(advapi, "EventSetInformation");
+  api.WriteTransfer = LookUpFunction<EventTracingApi::WriteTransferFunction>(advapi, "EventWriteTransfer");
+  api.Unregister = LookUpFunction<EventTracingApi::UnregisterFunction>(advapi, "EventUnregister");
   return api;
 }
 
@@ -35,14 +25,8 @@ const EventTracingApi& SystemEventTracingApi() {
 }
 
 const EventTracingApi& ActiveEventTracingApi() {
-  if (const EventTracingApi* api = OverrideApi.load()) return *api;
+  if (const EventTracingApi* api = ScopedEventTracingApiOverride::Current()) return *api;
   return SystemEventTracingApi();
 }
-
-ScopedEventTracingApiOverride::ScopedEventTracingApiOverride(const EventTracingApi& api) : api_(api) {
-  OverrideApi.store(&api_);
-}
-
-ScopedEventTracingApiOverride::~ScopedEventTracingApiOverride() { OverrideApi.store(nullptr); }
 
 }  // namespace quarvelin

@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <evntprov.h>
 
+#include "base/function_override.h"
+
 namespace quarvelin {
 
 struct EventTracingApi {
@@ -35,17 +37,8 @@ const EventTracingApi& SystemEventTracingApi();
 // in their place.
 const EventTracingApi& ActiveEventTracingApi();
 
-// Puts |api| in place of the system's functions while it lives. Not nestable;
-// for tests.
-class ScopedEventTracingApiOverride {
- public:
-  explicit ScopedEventTracingApiOverride(const EventTracingApi& api);
-  ~ScopedEventTracingApiOverride();
-  ScopedEventTracingApiOverride(const ScopedEventTracingApiOverride&) = delete;
-  ScopedEventTracingApiOverride& operator=(const ScopedEventTracingApiOverride&) = delete;
-
- private:
-  EventTracingApi api_;
-};
+// Puts a test's functions in place of the system's while it lives (the
+// program's one way of standing in for system functions). Not nestable.
+using ScopedEventTracingApiOverride = ScopedFunctionOverride<EventTracingApi>;
 
 }  // namespace quarvelin

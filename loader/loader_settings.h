@@ -36,6 +36,8 @@ LoaderSettings ResolveLoaderSettings(const wchar_t* browserExecutableFolder, con
                                      IUnknown* environmentOptions);
 
 // The running executable's full path. On failure |path| is left untouched.
+// Kept apart from pages' ExecutableDirectory on purpose: the loader reads at
+// most 4096 characters, as its contract says; the pages grow to any length.
 [[nodiscard]] HRESULT GetExecutablePath(std::wstring& path);
 
 // A system error code as an HRESULT: e itself when e <= 0 (as a signed value),

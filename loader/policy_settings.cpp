@@ -3,7 +3,7 @@
 #include <wrl/client.h>
 
 #include "loader/app_user_model_id.h"
-#include "loader/environment_variable.h"
+#include "base/environment_variable.h"
 #include "loader/release_channel_list.h"
 #include "loader/wide_to_int.h"
 #include "webview/webview_interfaces.h"

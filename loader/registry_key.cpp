@@ -7,24 +7,11 @@
 
 namespace quarvelin {
 
-RegistryKey::~RegistryKey() { Close(); }
-
-RegistryKey::RegistryKey(RegistryKey&& other) noexcept : key_(std::exchange(other.key_, nullptr)) {}
-
-RegistryKey& RegistryKey::operator=(RegistryKey&& other) noexcept {
-  if (this != &other) {
-    Close();
-    key_ = std::exchange(other.key_, nullptr);
-  }
-  return *this;
-}
-
 LONG RegistryKey::Open(HKEY root, const wchar_t* subKey, REGSAM access) {
   HKEY opened = nullptr;
   const LONG result = RegOpenKeyExW(root, subKey, 0, access, &opened);
   if (result != ERROR_SUCCESS) return result;
-  Close();
-  key_ = opened;
+  key_.Reset(opened);
   return ERROR_SUCCESS;
 }
 
@@ -33,14 +20,11 @@ LONG RegistryKey::Create(HKEY root, const wchar_t* subKey, REGSAM access) {
   const LONG result =
       RegCreateKeyExW(root, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, &created, nullptr);
   if (result != ERROR_SUCCESS) return result;
-  Close();
-  key_ = created;
+  key_.Reset(created);
   return ERROR_SUCCESS;
 }
 
-void RegistryKey::Close() {
-  if (key_ != nullptr) RegCloseKey(std::exchange(key_, nullptr));
-}
+void RegistryKey::Close() { key_.Reset(); }
 
 std::wstring TextFromRegistryBytes(const BYTE* data, DWORD byteCount) {
   std::wstring text(byteCount / sizeof(wchar_t), L'\0');
@@ -51,13 +35,13 @@ std::wstring TextFromRegistryBytes(const BYTE* data, DWORD byteCount) {
 }
 
 LONG RegistryKey::ReadPolicyText(const wchar_t* name, std::wstring& text) const {
-  if (key_ == nullptr) return ERROR_INVALID_HANDLE;
+  if (!key_) return ERROR_INVALID_HANDLE;
   // Some registry implementations leave a text that fills the buffer exactly
   // without its terminator; the bytes are therefore never read past what the
   // call reports, and a full buffer without a terminator counts as too long.
   std::array<BYTE, RegistryTextBufferBytes> buffer{};
   DWORD byteCount = RegistryTextBufferBytes;
-  const LONG result = RegGetValueW(key_, nullptr, name, RRF_RT_REG_SZ, nullptr, buffer.data(), &byteCount);
+  const LONG result = RegGetValueW(key_.Get(), nullptr, name, RRF_RT_REG_SZ, nullptr, buffer.data(), &byteCount);
   if (result != ERROR_SUCCESS) return result;
   byteCount = std::min(byteCount, RegistryTextBufferBytes);
   std::wstring read = TextFromRegistryBytes(buffer.data(), byteCount);
@@ -67,10 +51,10 @@ LONG RegistryKey::ReadPolicyText(const wchar_t* name, std::wstring& text) const 
 }
 
 LONG RegistryKey::ReadDword(const wchar_t* name, DWORD& value) const {
-  if (key_ == nullptr) return ERROR_INVALID_HANDLE;
+  if (!key_) return ERROR_INVALID_HANDLE;
   DWORD read = 0;
   DWORD byteCount = sizeof(read);
-  const LONG result = RegGetValueW(key_, nullptr, name, RRF_RT_REG_DWORD, nullptr, &read, &byteCount);
+  const LONG result = RegGetValueW(key_.Get(), nullptr, name, RRF_RT_REG_DWORD, nullptr, &read, &byteCount);
   if (result != ERROR_SUCCESS) return result;
   if (byteCount != sizeof(read)) return ERROR_INVALID_DATA;
   value = read;
@@ -78,10 +62,10 @@ LONG RegistryKey::ReadDword(const wchar_t* name, DWORD& value) const {
 }
 
 LONG RegistryKey::QueryRawText(const wchar_t* name, std::wstring& text, DWORD& byteCount) const {
-  if (key_ == nullptr) return ERROR_INVALID_HANDLE;
+  if (!key_) return ERROR_INVALID_HANDLE;
   std::array<BYTE, RegistryTextBufferBytes> buffer{};
   DWORD count = RegistryTextBufferBytes;
-  const LONG result = RegQueryValueExW(key_, name, nullptr, nullptr, buffer.data(), &count);
+  const LONG result = RegQueryValueExW(key_.Get(), name, nullptr, nullptr, buffer.data(), &count);
   if (result != ERROR_SUCCESS) return result;
   if (count > RegistryTextBufferBytes) return ERROR_MORE_DATA;
   text = TextFromRegistryBytes(buffer.data(), count);
@@ -90,8 +74,8 @@ LONG RegistryKey::QueryRawText(const wchar_t* name, std::wstring& text, DWORD& b
 }
 
 LONG RegistryKey::WriteValue(const wchar_t* name, DWORD type, const void* data, DWORD byteCount) const {
-  if (key_ == nullptr) return ERROR_INVALID_HANDLE;
-  return RegSetValueExW(key_, name, 0, type, static_cast<const BYTE*>(data), byteCount);
+  if (!key_) return ERROR_INVALID_HANDLE;
+  return RegSetValueExW(key_.Get(), name, 0, type, static_cast<const BYTE*>(data), byteCount);
 }
 
 LONG RegistryKey::WriteText(const wchar_t* name, const std::wstring& text) const {

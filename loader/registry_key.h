@@ -16,7 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "base/unique_any.h"
+
 namespace quarvelin {
+
 
 // The fixed buffer the loader reads registry texts into: 259 characters and a
 // terminator.
@@ -25,19 +28,14 @@ inline constexpr DWORD RegistryTextBufferBytes = 520;
 class RegistryKey {
  public:
   RegistryKey() = default;
-  ~RegistryKey();
-  RegistryKey(RegistryKey&& other) noexcept;
-  RegistryKey& operator=(RegistryKey&& other) noexcept;
-  RegistryKey(const RegistryKey&) = delete;
-  RegistryKey& operator=(const RegistryKey&) = delete;
 
   [[nodiscard]] LONG Open(HKEY root, const wchar_t* subKey, REGSAM access);
   // Creates the key (and its parents) when missing; for tests and benchmarks.
   [[nodiscard]] LONG Create(HKEY root, const wchar_t* subKey, REGSAM access);
   void Close();
 
-  bool Valid() const { return key_ != nullptr; }
-  HKEY Get() const { return key_; }
+  bool Valid() const { return key_.Valid(); }
+  HKEY Get() const { return key_.Get(); }
 
   // A REG_SZ value through RegGetValueW with the 520-byte buffer. Values of
   // another type, and texts that do not fit with their terminator, fail.
@@ -57,7 +55,7 @@ class RegistryKey {
   [[nodiscard]] LONG WriteDword(const wchar_t* name, DWORD value) const;
 
  private:
-  HKEY key_ = nullptr;
+  UniqueAny<NullHandleTraits<HKEY, &RegCloseKey>> key_;
 };
 
 // Deletes a key with all its sub-keys and values in the given registry view

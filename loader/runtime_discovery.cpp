@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/unique_any.h"
 #include "loader/debug_output.h"
 #include "loader/packaged_runtime.h"
 #include "loader/registry_key.h"
@@ -39,15 +40,14 @@ bool IsAbsoluteRuntimeFolder(const std::wstring& folder) {
 bool CheckClientDll(const std::wstring& folder, std::wstring& clientPath) {
   std::wstring path = folder + L"\\" + ClientDllRelativePath;
   if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
-  HANDLE file = CreateFileW(path.c_str(), ClientDllAccess, ShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  const UniqueFile file(
+      CreateFileW(path.c_str(), ClientDllAccess, ShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
     DebugOutputA("WebView2: skipped inaccessible ");
     DebugOutputW(path.c_str());
     DebugOutputA("\n");
     return false;
   }
-  CloseHandle(file);
   clientPath = std::move(path);
   return true;
 }

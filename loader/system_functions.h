@@ -7,13 +7,17 @@
 //   under a thread-safe one-time initialisation; a function missing then stays
 //   missing for the life of the process.
 // - A null pointer in SystemFunctions means "this function does not exist".
-// - ScopedSystemFunctionsOverride replaces the whole set while it lives (tests
-//   only; not nestable, not for use while another thread runs the loader).
+// - ScopedSystemFunctionsOverride (the program's one way of standing in for
+//   system functions, base/function_override.h) replaces the whole set while
+//   it lives (tests only; not nestable, not while another thread runs the
+//   loader).
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
+
+#include "base/function_override.h"
 
 namespace quarvelin {
 
@@ -94,15 +98,6 @@ TryCreatePackageDependencyFunction FindTryCreatePackageDependency();
 AddPackageDependencyFunction FindAddPackageDependency();
 GetCurrentPackageInfoFunction FindGetCurrentPackageInfo();
 
-class ScopedSystemFunctionsOverride {
- public:
-  explicit ScopedSystemFunctionsOverride(const SystemFunctions& fakes);
-  ~ScopedSystemFunctionsOverride();
-  ScopedSystemFunctionsOverride(const ScopedSystemFunctionsOverride&) = delete;
-  ScopedSystemFunctionsOverride& operator=(const ScopedSystemFunctionsOverride&) = delete;
-
- private:
-  SystemFunctions fakes_;
-};
+using ScopedSystemFunctionsOverride = ScopedFunctionOverride<SystemFunctions>;
 
 }  // namespace quarvelin

@@ -9,7 +9,8 @@ namespace quarvelin {
 namespace {
 
 // Long-path-aware processes can have module paths up to 32767 units; a
-// buffer that size always fits, so growth stops there.
+// buffer that size always fits, so growth stops there. (The loader's own
+// GetExecutablePath stops at 4096 characters, as its contract says.)
 constexpr DWORD LongestModulePath = 32768;
 
 std::wstring ExecutablePath() {

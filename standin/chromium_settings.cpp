@@ -4,18 +4,11 @@
 
 #include <cwchar>
 
+#include "base/environment_variable.h"
+
 namespace quarvelin::standin {
 
 namespace {
-
-std::wstring Variable(const wchar_t* name) {
-  const DWORD needed = GetEnvironmentVariableW(name, nullptr, 0);
-  if (needed == 0) return {};
-  std::wstring value(needed, L'\0');
-  const DWORD length = GetEnvironmentVariableW(name, value.data(), needed);
-  value.resize(length < needed ? length : 0);
-  return value;
-}
 
 std::wstring Trimmed(const std::wstring& text) {
   const auto first = text.find_first_not_of(L" \t\r\n");
@@ -41,11 +34,11 @@ std::vector<std::wstring> SplitList(const std::wstring& text) {
 
 ChromiumSettings ReadChromiumSettings() {
   ChromiumSettings settings;
-  const std::wstring program = Trimmed(Variable(L"QUARVELIN_STANDIN_CHROMIUM"));
+  const std::wstring program = Trimmed(ReadEnvironmentVariable(L"QUARVELIN_STANDIN_CHROMIUM").value_or(L""));
   if (!program.empty()) settings.Program = program;
-  settings.HostRules = Trimmed(Variable(L"QUARVELIN_STANDIN_HOST_RULES"));
-  settings.TrustedSpki = SplitList(Variable(L"QUARVELIN_STANDIN_TRUST_SPKI"));
-  const std::wstring latency = Trimmed(Variable(L"QUARVELIN_STANDIN_LATENCY_MS"));
+  settings.HostRules = Trimmed(ReadEnvironmentVariable(L"QUARVELIN_STANDIN_HOST_RULES").value_or(L""));
+  settings.TrustedSpki = SplitList(ReadEnvironmentVariable(L"QUARVELIN_STANDIN_TRUST_SPKI").value_or(L""));
+  const std::wstring latency = Trimmed(ReadEnvironmentVariable(L"QUARVELIN_STANDIN_LATENCY_MS").value_or(L""));
   const unsigned long parsed = latency.empty() ? 0 : std::wcstoul(latency.c_str(), nullptr, 10);
   settings.LatencyMs = parsed <= 60000 ? static_cast<unsigned>(parsed) : 60000;
   return settings;

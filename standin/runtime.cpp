@@ -5,6 +5,7 @@
 
 #include "standin/com_refs.h"
 #include "standin/json.h"
+#include "base/environment_variable.h"
 #include "base/unique_any.h"
 
 namespace quarvelin::standin {
@@ -17,15 +18,6 @@ Runtime& Runtime::Get() {
 }
 
 namespace {
-
-std::wstring EnvironmentVariable(const wchar_t* name) {
-  const DWORD needed = GetEnvironmentVariableW(name, nullptr, 0);
-  if (needed == 0) return {};
-  std::wstring value(needed, L'\0');
-  const DWORD length = GetEnvironmentVariableW(name, value.data(), needed);
-  value.resize(length < needed ? length : 0);
-  return value;
-}
 
 bool ReadWholeFile(const std::wstring& path, std::string& contents) {
   const UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -60,12 +52,12 @@ void Runtime::Report(const std::string& text, const std::string& detailsJson) {
 }
 
 void Runtime::LoadFromEnvironment() {
-  const std::wstring journalPath = EnvironmentVariable(L"QUARVELIN_STANDIN_JOURNAL");
+  const std::wstring journalPath = ReadEnvironmentVariable(L"QUARVELIN_STANDIN_JOURNAL").value_or(L"");
   if (!journal_.Open(journalPath)) {
     OutputDebugStringW((L"Quarvelin stand-in: cannot open the journal " + journalPath + L"\n").c_str());
   }
   scenario_ = standin::Scenario{};
-  const std::wstring scenarioPath = EnvironmentVariable(L"QUARVELIN_STANDIN_SCENARIO");
+  const std::wstring scenarioPath = ReadEnvironmentVariable(L"QUARVELIN_STANDIN_SCENARIO").value_or(L"");
   if (scenarioPath.empty()) {
     Report("no scenario; defaults apply");
     return;

@@ -53,9 +53,9 @@ class CompletedHandlerRelayTest : public ::testing::Test {
 TEST_F(CompletedHandlerRelayTest, StartsWithOneRetryAndHoldsTheCallersHandler) {
   ASSERT_NE(relay_, nullptr);
   EXPECT_EQ(relay_->RetriesLeft(), 1);
-  EXPECT_EQ(handler_->References(), 2u);
+  EXPECT_EQ(handler_->ReferenceCount(), 2u);
   relay_.Reset();
-  EXPECT_EQ(handler_->References(), 1u);
+  EXPECT_EQ(handler_->ReferenceCount(), 1u);
 }
 
 TEST_F(CompletedHandlerRelayTest, AnswersOnlyForItsHandlerInterface) {

@@ -62,44 +62,12 @@ std::int32_t FakeClientLibrary::UnloadQueryCount() const {
 }
 
 Microsoft::WRL::ComPtr<RecordingCompletedHandler> RecordingCompletedHandler::Create() {
-  Microsoft::WRL::ComPtr<RecordingCompletedHandler> handler;
-  *handler.GetAddressOf() = new RecordingCompletedHandler;  // adopts the first reference
-  // (not Attach: one toolchain's Attach adds a reference of its own)
-  return handler;
-}
-
-HRESULT STDMETHODCALLTYPE RecordingCompletedHandler::QueryInterface(REFIID riid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  if (IsEqualIID(riid, __uuidof(IUnknown)) ||
-      IsEqualIID(riid, __uuidof(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler))) {
-    *object = static_cast<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE RecordingCompletedHandler::Release() {
-  const ULONG remaining = --count_;
-  if (remaining == 0) delete this;
-  return remaining;
+  return MakeComObject<RecordingCompletedHandler>();
 }
 
 HRESULT STDMETHODCALLTYPE RecordingCompletedHandler::Invoke(HRESULT errorCode, ICoreWebView2Environment* result) {
   completions_.push_back({errorCode, result});
   return E_UNEXPECTED;  // the loader must ignore what the caller's handler returns
-}
-
-HRESULT STDMETHODCALLTYPE CountedOptionsObject::QueryInterface(REFIID riid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  if (IsEqualIID(riid, __uuidof(IUnknown))) {
-    *object = static_cast<IUnknown*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
 }
 
 bool PumpMessagesUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {

@@ -18,6 +18,7 @@
 #include "tests/fake_clients/fake_client_record.h"
 #include "tests/loader_settings/loader_test_support.h"
 #include "webview/webview_interfaces.h"
+#include "webview/com_object.h"
 
 namespace quarvelin::testing {
 
@@ -46,7 +47,7 @@ class FakeClientLibrary {
 };
 
 // Records every completion it receives.
-class RecordingCompletedHandler final : public ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler {
+class RecordingCompletedHandler final : public ComObject<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> {
  public:
   struct Completion {
     HRESULT ErrorCode = S_OK;
@@ -55,33 +56,17 @@ class RecordingCompletedHandler final : public ICoreWebView2CreateCoreWebView2En
 
   static Microsoft::WRL::ComPtr<RecordingCompletedHandler> Create();
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++count_; }
-  ULONG STDMETHODCALLTYPE Release() override;
   HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, ICoreWebView2Environment* result) override;
 
   const std::vector<Completion>& Completions() const { return completions_; }
-  ULONG References() const { return count_.load(); }
 
  private:
-  RecordingCompletedHandler() = default;
-  ~RecordingCompletedHandler() = default;
-  std::atomic<ULONG> count_{1};
   std::vector<Completion> completions_;
 };
 
 // A bare COM object standing for the caller's options object; it offers no
 // options interface, and its reference count can be watched.
-class CountedOptionsObject final : public IUnknown {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++count_; }
-  ULONG STDMETHODCALLTYPE Release() override { return --count_; }  // lives on the test's stack
-  ULONG References() const { return count_.load(); }
-
- private:
-  std::atomic<ULONG> count_{1};
-};
+class CountedOptionsObject final : public ComObject<IUnknown> {};
 
 // Runs the calling thread's message loop until |done| holds or |timeout| passes.
 bool PumpMessagesUntil(const std::function<bool()>& done,

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/format_hresult_hex.h"
 #include "loader/create_webview_environment.h"
 #include "loader/debug_output.h"
-#include "base/format_hresult_hex.h"
 #include "tests/loader_entry/loader_entry_support.h"
 #include "tests/loader_telemetry/fake_event_tracing.h"
 
@@ -222,13 +222,13 @@ class LoaderEntryFactoryArguments : public LoaderEntry, public ::testing::WithPa
 TEST_P(LoaderEntryFactoryArguments, ArePassedThroughWithTheRelayAsHandler) {
   FakeClientLibrary client(L"completes");
   ScopedEnvironmentVariable variable(FolderVariable, client.Folder());
-  testing::CountedOptionsObject options;
+  const auto options = MakeComObject<testing::CountedOptionsObject>();
 
-  EXPECT_EQ(Create(GetParam().Argument, &options), S_OK);
-  EXPECT_GT(options.References(), 1u) << "the relay holds the options until the creation completes";
+  EXPECT_EQ(Create(GetParam().Argument, options.Get()), S_OK);
+  EXPECT_GT(options->ReferenceCount(), 1u) << "the relay holds the options until the creation completes";
   ASSERT_TRUE(WaitForCompletion());
   PumpMessagesFor(std::chrono::milliseconds(20));
-  EXPECT_EQ(options.References(), 1u) << "and lets them go afterwards";
+  EXPECT_EQ(options->ReferenceCount(), 1u) << "and lets them go afterwards";
 
   const std::vector<fake_client::FactoryCall> calls = client.Calls();
   ASSERT_EQ(calls.size(), 1u);
@@ -239,10 +239,10 @@ TEST_P(LoaderEntryFactoryArguments, ArePassedThroughWithTheRelayAsHandler) {
   if (GetParam().Argument != nullptr) {
     EXPECT_STREQ(call.UserDataFolder, GetParam().Argument);
   }
-  EXPECT_EQ(call.EnvironmentOptions, static_cast<const void*>(&options));
+  EXPECT_EQ(call.EnvironmentOptions, static_cast<const void*>(options.Get()));
   EXPECT_TRUE(call.HandlerIsCompletedHandler);
   EXPECT_NE(call.Handler, static_cast<const void*>(handler_.Get())) << "the runtime sees the loader's relay";
-  EXPECT_EQ(handler_->References(), 1u) << "the relay has released the caller's handler";
+  EXPECT_EQ(handler_->ReferenceCount(), 1u) << "the relay has released the caller's handler";
 }
 
 INSTANTIATE_TEST_SUITE_P(UserDataFolders, LoaderEntryFactoryArguments,

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "webview/com_object.h"
 #include "webview/webview_interfaces.h"
 
 namespace quarvelin::testing {
@@ -22,31 +23,21 @@ struct FakeOptionsSpec {
   HRESULT ChannelResult = S_OK;
 };
 
-class FakeEnvironmentOptions final : public IWebViewEdgeViewOptions, public IWebViewChannelOptions {
+class FakeEnvironmentOptions final : public ComObject<IWebViewEdgeViewOptions, IWebViewChannelOptions> {
  public:
   explicit FakeEnvironmentOptions(const FakeOptionsSpec& spec) : spec_(spec) {}
 
+  // Offers each options interface only as the spec says, and answers the
+  // Edge-view one with the spec's result (an object even with a failure).
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     *object = nullptr;
-    if (iid == __uuidof(IUnknown)) {
-      *object = static_cast<IWebViewEdgeViewOptions*>(this);
-    } else if (iid == __uuidof(IWebViewEdgeViewOptions) && spec_.EdgeView) {
-      *object = static_cast<IWebViewEdgeViewOptions*>(this);
-      AddRef();
-      return spec_.EdgeViewQueryResult;
-    } else if (iid == __uuidof(IWebViewChannelOptions) && spec_.OfferChannels) {
-      *object = static_cast<IWebViewChannelOptions*>(this);
-    } else {
-      return E_NOINTERFACE;
+    if (iid == __uuidof(IWebViewEdgeViewOptions)) {
+      if (!spec_.EdgeView) return E_NOINTERFACE;
+      const HRESULT found = ComObject::QueryInterface(iid, object);
+      return SUCCEEDED(found) ? spec_.EdgeViewQueryResult : found;
     }
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
+    if (iid == __uuidof(IWebViewChannelOptions) && !spec_.OfferChannels) return E_NOINTERFACE;
+    return ComObject::QueryInterface(iid, object);
   }
 
   HRESULT STDMETHODCALLTYPE get_UseEdgeView(INT32* value) override {
@@ -65,17 +56,13 @@ class FakeEnvironmentOptions final : public IWebViewEdgeViewOptions, public IWeb
     return spec_.ChannelResult;
   }
 
-  IUnknown* AsUnknown() { return static_cast<IWebViewEdgeViewOptions*>(this); }
-  ULONG References() const { return references_; }
 
   int EdgeViewCalls = 0;
   int ChannelSearchKindCalls = 0;
   int ReleaseChannelsCalls = 0;
 
  private:
-  ~FakeEnvironmentOptions() = default;
   FakeOptionsSpec spec_;
-  ULONG references_ = 1;
 };
 
 }  // namespace quarvelin::testing

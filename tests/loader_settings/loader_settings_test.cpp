@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "loader/app_user_model_id.h"
-#include "loader/environment_variable.h"
+#include "base/environment_variable.h"
 #include "loader/loader_settings.h"
 #include "loader/policy_settings.h"
 #include "loader_settings/fake_environment_options.h"
@@ -129,10 +129,11 @@ TEST_P(SettingsPrecedenceTest, SettlesTheExpectedSettings) {
   for (const auto& [name, text] : c.Variables)
     variables.push_back(std::make_unique<testing::ScopedEnvironmentVariable>(name, text));
   for (const PolicyValue& value : c.Policies) Write(value);
-  FakeEnvironmentOptions* options = c.Options.Present ? new FakeEnvironmentOptions(c.Options) : nullptr;
+  const Microsoft::WRL::ComPtr<FakeEnvironmentOptions> options =
+      c.Options.Present ? MakeComObject<FakeEnvironmentOptions>(c.Options) : nullptr;
 
   const LoaderSettings settings =
-      ResolveLoaderSettings(c.FolderArgument, c.UserDataArgument, options ? options->AsUnknown() : nullptr);
+      ResolveLoaderSettings(c.FolderArgument, c.UserDataArgument, options ? options->Unknown() : nullptr);
 
   EXPECT_EQ(settings.BrowserExecutableFolder, c.Result.BrowserExecutableFolder);
   EXPECT_EQ(settings.UserDataFolder, c.Result.UserDataFolder);
@@ -141,8 +142,7 @@ TEST_P(SettingsPrecedenceTest, SettlesTheExpectedSettings) {
   EXPECT_EQ(settings.ChannelSearchKindSet, c.Result.ChannelSearchKindSet);
   EXPECT_EQ(settings.ReleaseChannelsSet, c.Result.ReleaseChannelsSet);
   EXPECT_EQ(settings.ReleaseChannels, c.Result.ReleaseChannels);
-  EXPECT_EQ(settings.EnvironmentOptions.Get(), options ? options->AsUnknown() : nullptr);
-  if (options) options->Release();
+  EXPECT_EQ(settings.EnvironmentOptions.Get(), options ? options->Unknown() : nullptr);
 }
 
 constexpr Root M = Root::Machine;
@@ -444,13 +444,12 @@ INSTANTIATE_TEST_SUITE_P(Shapes, RawFlagValueTest, ::testing::ValuesIn(RawFlagCa
 TEST_F(LoaderSettingsFixture, ChannelOptionsNotAskedWhenEverythingIsSet) {
   testing::ScopedEnvironmentVariable channels(L"WEBVIEW2_RELEASE_CHANNELS", L"1");
   testing::ScopedEnvironmentVariable kind(L"WEBVIEW2_CHANNEL_SEARCH_KIND", L"1");
-  auto* options = new FakeEnvironmentOptions(ChannelOptions(0, 0b11));
+  const auto options = MakeComObject<FakeEnvironmentOptions>(ChannelOptions(0, 0b11));
 
-  const LoaderSettings settings = ResolveLoaderSettings(nullptr, nullptr, options->AsUnknown());
+  const LoaderSettings settings = ResolveLoaderSettings(nullptr, nullptr, options->Unknown());
 
   EXPECT_EQ(options->ChannelSearchKindCalls + options->ReleaseChannelsCalls, 0);
   EXPECT_EQ(settings.ReleaseChannels, 0b10u);
-  options->Release();
 }
 
 // Both option interfaces are asked for and released again; only the settings'
@@ -458,16 +457,15 @@ TEST_F(LoaderSettingsFixture, ChannelOptionsNotAskedWhenEverythingIsSet) {
 TEST_F(LoaderSettingsFixture, SettingsHoldTheirOwnReferenceToTheOptions) {
   FakeOptionsSpec spec = ChannelOptions(0, 0);
   spec.EdgeView = 1;
-  auto* options = new FakeEnvironmentOptions(spec);
+  const auto options = MakeComObject<FakeEnvironmentOptions>(spec);
   {
-    const LoaderSettings settings = ResolveLoaderSettings(nullptr, nullptr, options->AsUnknown());
+    const LoaderSettings settings = ResolveLoaderSettings(nullptr, nullptr, options->Unknown());
     EXPECT_EQ(options->EdgeViewCalls, 1);
     EXPECT_EQ(options->ChannelSearchKindCalls, 1);
     EXPECT_EQ(options->ReleaseChannelsCalls, 1);
-    EXPECT_EQ(options->References(), 2u);
+    EXPECT_EQ(options->ReferenceCount(), 2u);
   }
-  EXPECT_EQ(options->References(), 1u);
-  options->Release();
+  EXPECT_EQ(options->ReferenceCount(), 1u);
 }
 
 TEST_F(LoaderSettingsFixture, ExplicitUserModelIdUsedWhenNotPackaged) {

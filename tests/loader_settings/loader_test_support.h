@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "loader/environment_variable.h"
+#include "base/environment_variable.h"
 #include "loader/registry_key.h"
 #include "loader/system_functions.h"
 

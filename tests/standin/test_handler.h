@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "webview/com_object.h"
+#include "webview/handler_object.h"
 #include "webview/webview_interfaces.h"
 
 namespace quarvelin::standin::testing {
@@ -39,17 +40,19 @@ class TestHandler final : public ComObject<Interface> {
   Function function_;
 };
 
-using EnvironmentHandler =
-    TestHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT, ICoreWebView2Environment*>;
-using ControllerHandler =
-    TestHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT, ICoreWebView2Controller*>;
-using StartingHandler =
-    TestHandler<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*>;
-using CompletedHandler = TestHandler<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*,
-                                     ICoreWebView2NavigationCompletedEventArgs*>;
-using MessageHandler = TestHandler<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
-                                   ICoreWebView2WebMessageReceivedEventArgs*>;
-using RequestHandler = TestHandler<ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2*,
-                                   ICoreWebView2WebResourceRequestedEventArgs*>;
+// The test handler with the signature of one of the shell's handlers.
+template <typename ShellHandler>
+struct TestHandlerLike;
+template <typename Interface, typename... Args>
+struct TestHandlerLike<HandlerObject<Interface, Args...>> {
+  using Type = TestHandler<Interface, Args...>;
+};
+
+using EnvironmentHandler = TestHandlerLike<EnvironmentCompletedHandler>::Type;
+using ControllerHandler = TestHandlerLike<ControllerCompletedHandler>::Type;
+using StartingHandler = TestHandlerLike<NavigationStartingHandler>::Type;
+using CompletedHandler = TestHandlerLike<NavigationCompletedHandler>::Type;
+using MessageHandler = TestHandlerLike<WebMessageReceivedHandler>::Type;
+using RequestHandler = TestHandlerLike<WebResourceRequestedHandler>::Type;
 
 }  // namespace quarvelin::standin::testing

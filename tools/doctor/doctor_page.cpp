@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "base/utf_conversion.h"
 #include "config/app_constants.h"
 #include "pages/executable_directory.h"
 #include "pages/page_builders.h"
@@ -17,26 +18,6 @@
 namespace quarvelin::doctor {
 
 namespace {
-
-std::string WideToUtf8(std::wstring_view wide) {
-  std::string utf8;
-  // Converted in slices so no single call's length exceeds an int.
-  constexpr size_t SliceUnits = 1u << 24;
-  size_t offset = 0;
-  while (offset < wide.size()) {
-    size_t count = wide.size() - offset < SliceUnits ? wide.size() - offset : SliceUnits;
-    // Never split a surrogate pair between two slices.
-    if (offset + count < wide.size() && IS_HIGH_SURROGATE(wide[offset + count - 1])) --count;
-    const int units = static_cast<int>(count);
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data() + offset, units, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0) break;
-    const size_t start = utf8.size();
-    utf8.resize(start + static_cast<size_t>(bytes));
-    WideCharToMultiByte(CP_UTF8, 0, wide.data() + offset, units, utf8.data() + start, bytes, nullptr, nullptr);
-    offset += count;
-  }
-  return utf8;
-}
 
 // "page: 45678 bytes of UTF-16 text, 2% of the web view's limit of 2097152"
 std::string SizeLine(size_t units) {

@@ -13,10 +13,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/format_hresult_hex.h"
+#include "base/utf_conversion.h"
 #include "loader/attempt_environment_creation.h"
 #include "loader/create_webview_environment.h"
 #include "loader/debug_output.h"
-#include "base/format_hresult_hex.h"
 #include "loader/loader_settings.h"
 #include "tools/doctor/doctor_commands.h"
 #include "webview/com_apartment.h"
@@ -30,17 +31,6 @@ namespace {
 using Microsoft::WRL::ComPtr;
 
 constexpr auto CompletionTimeout = std::chrono::seconds(30);
-
-std::string WideToUtf8(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                       nullptr);
-  std::string utf8(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr, nullptr);
-  }
-  return utf8;
-}
 
 void WriteField(std::string_view name, std::string_view value) {
   std::string line(name);
@@ -59,7 +49,6 @@ std::string FolderText(const std::optional<std::wstring>& folder) {
 
 std::string BoolText(bool value) { return value ? "true" : "false"; }
 
-std::string HresultText(HRESULT hr) { return "0x" + WideToUtf8(FormatHresultHex(hr)); }
 
 // The mask, then the channels it allows by name. The mask counts only once
 // some source has set it.
@@ -136,10 +125,10 @@ void CreateAndWait() {
   const SingleThreadedApartment apartment;
   const ComPtr<CompletionWaiter> waiter = MakeComObject<CompletionWaiter>();
   const HRESULT started = CreateWebViewEnvironment(nullptr, nullptr, nullptr, waiter.Get());
-  WriteField("Create", HresultText(started));
+  WriteField("Create", FormatHresult(started));
   if (SUCCEEDED(started)) {
     if (WaitForCompletion(*waiter.Get())) {
-      WriteField("Completion", HresultText(waiter->ErrorCode()));
+      WriteField("Completion", FormatHresult(waiter->ErrorCode()));
       WriteField("Environment", waiter->EnvironmentArrived() ? "yes" : "no");
     } else {
       WriteField("Completion", "(none within 30 seconds)");
@@ -168,7 +157,7 @@ int RunRuntimeCommand(std::span<const std::wstring_view> args) {
     WriteField("ClientDll", WideToUtf8(location.ClientPath));
     WriteField("RuntimeKind", std::to_string(location.RuntimeKind));
   } else {
-    WriteField("Result", HresultText(location.Result));
+    WriteField("Result", FormatHresult(location.Result));
   }
 
   if (create) CreateAndWait();

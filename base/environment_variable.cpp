@@ -1,4 +1,4 @@
-#include "loader/environment_variable.h"
+#include "base/environment_variable.h"
 
 #include <windows.h>
 

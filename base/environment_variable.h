@@ -1,5 +1,6 @@
 // ReadEnvironmentVariable: one process environment variable, read the way the
-// loader needs it (present-but-empty differs from absent).
+// loader needs it (present-but-empty differs from absent); the stand-in reads
+// its variables with it too.
 #pragma once
 
 #include <optional>
