@@ -1,11 +1,10 @@
 #include "app/app_icon_image.h"
 
-#include <filesystem>
-#include <fstream>
 #include <new>
 #include <utility>
 
 #include "config/app_constants.h"
+#include "pages/read_file_start.h"
 
 namespace quarvelin {
 
@@ -25,15 +24,6 @@ std::uint32_t BigEndian32(std::string_view bytes, size_t at) {
   std::uint32_t value = 0;
   for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
   return value;
-}
-
-std::string FirstBytes(const std::wstring& path, size_t count) {
-  std::string bytes(count, '\0');
-  std::ifstream file(std::filesystem::path(path), std::ios::binary);
-  if (!file) return {};
-  file.read(bytes.data(), static_cast<std::streamsize>(count));
-  bytes.resize(static_cast<size_t>(file.gcount()));
-  return bytes;
 }
 
 }  // namespace
@@ -60,7 +50,7 @@ bool IsUsableIconSize(PixelSize size) {
 std::unique_ptr<Gdiplus::Image> LoadAppIconImage(const std::wstring& path) {
   // A small file can declare a huge image; the header says so before any
   // decoding would cost the memory.
-  if (const auto declared = PngPixelSize(FirstBytes(path, 24)); declared && !IsUsableIconSize(*declared)) {
+  if (const auto declared = PngPixelSize(ReadFileStart(path, 24)); declared && !IsUsableIconSize(*declared)) {
     return nullptr;
   }
   auto file = NewGdiplusObject<Gdiplus::Image>(path.c_str(), FALSE);

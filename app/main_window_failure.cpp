@@ -1,8 +1,8 @@
 #include "app/main_window_failure.h"
 
-#include <cwchar>
 #include <string>
 
+#include "base/format_hresult_hex.h"
 #include "config/app_constants.h"
 
 namespace quarvelin {
@@ -11,11 +11,8 @@ std::wstring MainWindowFailureMessage(DWORD error) {
   std::wstring text = L"Quarvelin could not open its window";
   // A window procedure that refuses creation leaves no error code behind.
   if (error != ERROR_SUCCESS) {
-    wchar_t code[16] = {};
-    std::swprintf(code, sizeof(code) / sizeof(code[0]), L"0x%08X",
-                  static_cast<unsigned int>(HRESULT_FROM_WIN32(error)));
     text += L" (error ";
-    text += code;
+    text += HresultText(HRESULT_FROM_WIN32(error));
     text += L")";
   }
   text += L". Restart the computer and start Quarvelin again.";

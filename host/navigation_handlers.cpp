@@ -1,9 +1,9 @@
 #include "host/navigation_handlers.h"
 
-#include <cwchar>
 #include <new>
 #include <string>
 
+#include "base/format_hresult_hex.h"
 #include "config/app_constants.h"
 #include "host/navigation_rules.h"
 #include "pages/executable_directory.h"
@@ -70,9 +70,7 @@ HRESULT BuildAndShowOwnPage(BuiltPage (*build)(std::wstring_view)) {
     result = NavigateToOwnPage(page.Html);
   }
   if (SUCCEEDED(result) || directory.empty()) return result;
-  wchar_t code[16] = {};
-  std::swprintf(code, sizeof code / sizeof code[0], L"0x%08X", static_cast<unsigned int>(result));
-  WriteDebugLine(std::wstring(L"Quarvelin: the web view refused the page (") + code + L"); showing it without images");
+  WriteDebugLine(L"Quarvelin: the web view refused the page (" + HresultText(result) + L"); showing it without images");
   return NavigateToOwnPage(build(std::wstring_view()).Html);
 }
 

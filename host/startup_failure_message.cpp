@@ -1,8 +1,8 @@
 #include "host/startup_failure_message.h"
 
-#include <cwchar>
 #include <string>
 
+#include "base/format_hresult_hex.h"
 #include "state/shell_messages.h"
 #include "state/shell_state.h"
 
@@ -21,8 +21,7 @@ bool IsRuntimeMissing(HRESULT result) {
 }
 
 std::wstring StartupFailureMessage(HRESULT result) {
-  wchar_t code[16] = {};
-  std::swprintf(code, sizeof(code) / sizeof(code[0]), L"0x%08X", static_cast<unsigned int>(result));
+  const std::wstring code = HresultText(result);
   std::wstring text = L"Quarvelin could not start: ";
   text += IsRuntimeMissing(result) ? L"no web view runtime found" : L"the web view runtime failed to start";
   text += L" (error ";

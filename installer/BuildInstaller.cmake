@@ -41,7 +41,8 @@ set(defines "-DSTAGE=${STAGE}" "-DOUTFILE=${OUTPUT}" "-DSIGN_COMMAND=\"${CMAKE_C
 if(VERSION)
   list(APPEND defines "-DVERSION=${VERSION}")
 endif()
-execute_process(COMMAND "${MAKENSIS}" -INPUTCHARSET UTF8 -V2 ${defines} "${NSI}"
+# -WX: a warning (a string missing in one language, say) fails the build.
+execute_process(COMMAND "${MAKENSIS}" -INPUTCHARSET UTF8 -V2 -WX ${defines} "${NSI}"
                 RESULT_VARIABLE result)
 if(NOT result EQUAL 0 OR NOT EXISTS "${OUTPUT}")
   message(FATAL_ERROR "BuildInstaller: makensis failed (${result})")

@@ -1,6 +1,7 @@
-; The per-user installer of Quarvelin, configured by CMake (installer/CMakeLists.txt)
-; and built by installer/BuildInstaller.cmake, which passes STAGE (the folder of
-; the files to ship), OUTFILE, VERSION and, when the release signs, SIGN_COMMAND.
+; The per-user installer of Quarvelin. A template: CMake fills in the @names@
+; (installer/CMakeLists.txt), and installer/BuildInstaller.cmake has makensis
+; build it with STAGE (the folder of the files to ship), OUTFILE, SIGN_COMMAND
+; and, for another version than the configured one, VERSION.
 ;
 ; Per user on purpose: the web view keeps its data folder beside the executable,
 ; so the program must live in a folder its player can write. The user's own

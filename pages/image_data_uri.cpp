@@ -1,13 +1,11 @@
 #include "pages/image_data_uri.h"
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 
+#include "base/utf_conversion.h"
 #include "pages/base64.h"
 #include "pages/executable_directory.h"
-#include "base/utf_conversion.h"
+#include "pages/read_file_start.h"
 
 namespace quarvelin {
 
@@ -19,19 +17,7 @@ constexpr std::wstring_view DataUriPrefix = L"data:image/png;base64,";
 // byte past the limit is enough to know the file does not fit, and a huge
 // file then costs no more memory than one that fits. A read that fails
 // part-way keeps what it got; a file that cannot be opened yields nothing.
-std::string ReadWholeFile(const std::filesystem::path& path, size_t maxBytes) {
-  std::string content;
-  // A wide path, so directories with non-ASCII names open correctly.
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return content;
-  char chunk[64 * 1024];
-  while (file && content.size() <= maxBytes) {
-    const size_t wanted = std::min(sizeof chunk, maxBytes - content.size() + 1);
-    file.read(chunk, static_cast<std::streamsize>(wanted));
-    content.append(chunk, static_cast<size_t>(file.gcount()));
-  }
-  return content;
-}
+std::string ReadWholeFile(const std::wstring& path, size_t maxBytes) { return ReadFileStart(path, maxBytes + 1); }
 
 std::wstring DataUriOf(const std::string& content) {
   std::wstring uri(DataUriPrefix);
@@ -53,7 +39,7 @@ BoundedDataUri ImageFileToDataUriWithin(std::wstring_view directory, std::wstrin
   path += L'\\';
   path += fileName;
   const size_t maxBytes = MaxImageBytesWithin(maxUnits);
-  const std::string content = ReadWholeFile(std::filesystem::path(path), maxBytes);
+  const std::string content = ReadWholeFile(path, maxBytes);
   if (content.empty()) return {};
   if (content.size() > maxBytes) return BoundedDataUri{{}, true};
   return BoundedDataUri{DataUriOf(content), false};

@@ -1,7 +1,7 @@
 """Prints the sizes of what ships: Quarvelin.exe, quarvelin-doctor.exe and the
-installer of this build, next to the debug build's programs, each with the
-size it has without debug information (the shipped Release files have none:
-it sits in <file>.debug beside them). Prints figures; fails only when this
+installer of this build, next to the debug build's programs, each also
+stripped of debug information and symbols (the shipped Release files carry
+none: it sits in <file>.debug beside them). Prints figures; fails only when this
 build's programs are missing."""
 
 import argparse
@@ -18,7 +18,7 @@ def stripped_size(strip, path):
     with tempfile.TemporaryDirectory() as scratch:
         copy = Path(scratch) / path.name
         shutil.copy(path, copy)
-        subprocess.run([strip, "--strip-debug", str(copy)], check=True, capture_output=True)
+        subprocess.run([strip, "--strip-all", str(copy)], check=True, capture_output=True)
         return copy.stat().st_size
 
 
@@ -27,7 +27,7 @@ def describe(strip, path):
     bare = stripped_size(strip, path)
     text = f"{size:>10,} bytes ({size / 1024:7.1f} KiB)"
     if bare != size:
-        text += f", {bare:>9,} bytes ({bare / 1024:6.1f} KiB) without debug information"
+        text += f", {bare:>9,} bytes ({bare / 1024:6.1f} KiB) stripped (no debug information or symbols)"
     else:
         text += ", no debug information inside"
     debug = path.with_name(path.name + ".debug")

@@ -18,7 +18,8 @@ constexpr std::string_view Usage =
     "  page loader            write the finished start-up page (UTF-8) to standard output\n"
     "  page error             write the finished connection-error page (UTF-8) to standard output\n"
     "  sign [--at SECONDS]    print the three signed request headers for now or for the given second\n"
-    "  runtime [--create]     show the web view runtime the shell would use, and why\n";
+    "  runtime [--create]     show the web view runtime the shell would use, and why\n"
+    "  --version              print the product, version, company and copyright\n";
 }  // namespace
 
 void WriteOut(std::string_view utf8) {
@@ -56,5 +57,6 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"page") return RunPageCommand(rest);
   if (command == L"sign") return RunSignCommand(rest);
   if (command == L"runtime") return RunRuntimeCommand(rest);
+  if (command == L"--version") return RunVersionCommand(rest);
   return UsageError("unknown command");
 }
