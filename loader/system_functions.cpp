@@ -44,31 +44,33 @@ const SystemFunctions& PackageFunctions() {
   return functions;
 }
 
+// The test's function while one stands in, else the system's.
+template <typename Function>
+Function Choose(Function SystemFunctions::*member, const SystemFunctions& (*system)()) {
+  if (const SystemFunctions* fakes = ScopedSystemFunctionsOverride::Current()) return fakes->*member;
+  return system().*member;
+}
+
 }  // namespace
 
 GetCurrentApplicationUserModelIdFunction FindGetCurrentApplicationUserModelId() {
-  if (const SystemFunctions* fakes = ScopedSystemFunctionsOverride::Current()) return fakes->GetCurrentApplicationUserModelId;
-  return KernelFunctions().GetCurrentApplicationUserModelId;
+  return Choose(&SystemFunctions::GetCurrentApplicationUserModelId, &KernelFunctions);
 }
 
 GetCurrentProcessExplicitAppUserModelIdFunction FindGetCurrentProcessExplicitAppUserModelId() {
-  if (const SystemFunctions* fakes = ScopedSystemFunctionsOverride::Current()) return fakes->GetCurrentProcessExplicitAppUserModelID;
-  return ShellFunctions().GetCurrentProcessExplicitAppUserModelID;
+  return Choose(&SystemFunctions::GetCurrentProcessExplicitAppUserModelID, &ShellFunctions);
 }
 
 TryCreatePackageDependencyFunction FindTryCreatePackageDependency() {
-  if (const SystemFunctions* fakes = ScopedSystemFunctionsOverride::Current()) return fakes->TryCreatePackageDependency;
-  return PackageFunctions().TryCreatePackageDependency;
+  return Choose(&SystemFunctions::TryCreatePackageDependency, &PackageFunctions);
 }
 
 AddPackageDependencyFunction FindAddPackageDependency() {
-  if (const SystemFunctions* fakes = ScopedSystemFunctionsOverride::Current()) return fakes->AddPackageDependency;
-  return PackageFunctions().AddPackageDependency;
+  return Choose(&SystemFunctions::AddPackageDependency, &PackageFunctions);
 }
 
 GetCurrentPackageInfoFunction FindGetCurrentPackageInfo() {
-  if (const SystemFunctions* fakes = ScopedSystemFunctionsOverride::Current()) return fakes->GetCurrentPackageInfo;
-  return PackageFunctions().GetCurrentPackageInfo;
+  return Choose(&SystemFunctions::GetCurrentPackageInfo, &PackageFunctions);
 }
 
 }  // namespace quarvelin

@@ -15,23 +15,11 @@ using testing::RecordingCompletedHandler;
 constexpr HRESULT FileNotFound = static_cast<HRESULT>(0x80070002);
 
 // An environment object as a runtime would hand it over.
-class StubEnvironment final : public ICoreWebView2Environment {
+class StubEnvironment final : public ComObject<ICoreWebView2Environment> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (IsEqualIID(riid, __uuidof(IUnknown)) || IsEqualIID(riid, __uuidof(ICoreWebView2Environment))) {
-      *object = static_cast<ICoreWebView2Environment*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++count; }
-  ULONG STDMETHODCALLTYPE Release() override { return --count; }
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(HWND, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler*) override {
     return E_NOTIMPL;
   }
-  ULONG count = 1;
 };
 
 class CompletedHandlerRelayTest : public ::testing::Test {
@@ -68,12 +56,12 @@ TEST_F(CompletedHandlerRelayTest, AnswersOnlyForItsHandlerInterface) {
 }
 
 TEST_F(CompletedHandlerRelayTest, PassesTheEnvironmentOnAndReleasesItsOwnReference) {
-  StubEnvironment environment;
-  EXPECT_EQ(relay_->Invoke(S_OK, &environment), S_OK);
+  const auto environment = MakeComObject<StubEnvironment>();
+  EXPECT_EQ(relay_->Invoke(S_OK, environment.Get()), S_OK);
   ASSERT_EQ(handler_->Completions().size(), 1u);
   EXPECT_EQ(handler_->Completions()[0].ErrorCode, S_OK);
-  EXPECT_EQ(handler_->Completions()[0].Environment.Get(), &environment);
-  EXPECT_EQ(environment.count, 2u) << "only the recording handler's reference remains";
+  EXPECT_EQ(handler_->Completions()[0].Environment.Get(), environment.Get());
+  EXPECT_EQ(environment->ReferenceCount(), 2u) << "only the recording handler's reference remains";
 }
 
 TEST_F(CompletedHandlerRelayTest, ASuccessWithoutAnObjectPassesTheCodeOn) {
@@ -105,12 +93,12 @@ TEST_F(CompletedHandlerRelayTest, AfterTheRetryAFailureGoesToTheCaller) {
 // even when it hands an object over with it.
 TEST_F(CompletedHandlerRelayTest, AFailureWithAnObjectStillReachesTheCallerAsAFailure) {
   relay_->Invoke(E_ABORT, nullptr);
-  StubEnvironment environment;
-  relay_->Invoke(E_ACCESSDENIED, &environment);
+  const auto environment = MakeComObject<StubEnvironment>();
+  relay_->Invoke(E_ACCESSDENIED, environment.Get());
   ASSERT_EQ(handler_->Completions().size(), 2u);
   EXPECT_EQ(handler_->Completions()[1].ErrorCode, E_ACCESSDENIED);
   EXPECT_EQ(handler_->Completions()[1].Environment, nullptr);
-  EXPECT_EQ(environment.count, 1u);
+  EXPECT_EQ(environment->ReferenceCount(), 1u);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <wrl/client.h>
 
 #include <string>
 #include <vector>
 
 #include "standin/json.h"
 #include "standin/ledger.h"
+#include "webview/com_object.h"
 
 namespace quarvelin::standin {
 namespace {
@@ -59,29 +61,22 @@ TEST(StandInLedger, RemainingListsWhatOthersStillHoldByType) {
 namespace quarvelin::standin {
 namespace {
 
-// A handler stand-in whose count the test sets directly.
-class CountedUnknown final : public IUnknown {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++count); }
-  ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--count); }
-  long count = 1;
-};
+// A handler stand-in whose count the test reads.
+class CountedUnknown final : public ComObject<IUnknown> {};
 
 TEST(StandInLedger, ProbingReadsTheHandlersCountNow) {
   Ledger ledger;
-  CountedUnknown handler;  // the shell's reference
-  const std::size_t entry = ledger.AddHandler(&handler, "WebMessageReceivedEventHandler", false, handler.AddRef());
+  Microsoft::WRL::ComPtr<CountedUnknown> shell = MakeComObject<CountedUnknown>();  // the shell's reference
+  CountedUnknown* const handler = shell.Get();
+  const std::size_t entry = ledger.AddHandler(handler, "WebMessageReceivedEventHandler", false, handler->AddRef());
   EXPECT_EQ(ledger.Snapshot().Handlers[entry].Outstanding, 1) << "as reported when the stand-in took its reference";
-  handler.Release();  // the shell drops its own reference after registering
+  shell.Reset();  // the shell drops its own reference after registering
   EXPECT_EQ(ledger.Snapshot().Handlers[entry].Outstanding, 1) << "not probed: still the old figure";
   const LedgerSnapshot probed = ledger.Snapshot(true);
   EXPECT_EQ(probed.Handlers[entry].Outstanding, 0);
   EXPECT_EQ(probed.Handlers[entry].HeldByRuntime, 1);
-  EXPECT_EQ(handler.count, 1) << "probing leaves the count as it was";
+  EXPECT_EQ(handler->ReferenceCount(), 1u) << "probing leaves the count as it was";
+  handler->Release();  // the stand-in's, which this ledger alone never gives back
 }
 
 }  // namespace
