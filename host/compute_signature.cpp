@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/unique_any.h"
+#include "host/cng_functions.h"
 #include "host/signing_secret.h"
 
 namespace quarvelin {
@@ -20,9 +21,12 @@ bool CngFailed(NTSTATUS status) { return status < 0; }
 
 // The two CNG handles. The signer declares the algorithm first and the hash
 // second, so that on every path the hash is destroyed before its provider.
-void CloseCngAlgorithm(BCRYPT_ALG_HANDLE algorithm) noexcept { BCryptCloseAlgorithmProvider(algorithm, 0); }
+// A handle exists only once Cng() gave the functions, so the release functions
+// are there too.
+void CloseCngAlgorithm(BCRYPT_ALG_HANDLE algorithm) noexcept { Cng()->CloseAlgorithmProvider(algorithm, 0); }
+void DestroyCngHash(BCRYPT_HASH_HANDLE hash) noexcept { Cng()->DestroyHash(hash); }
 using UniqueCngAlgorithm = UniqueAny<NullHandleTraits<BCRYPT_ALG_HANDLE, &CloseCngAlgorithm>>;
-using UniqueCngHash = UniqueAny<NullHandleTraits<BCRYPT_HASH_HANDLE, &BCryptDestroyHash>>;
+using UniqueCngHash = UniqueAny<NullHandleTraits<BCRYPT_HASH_HANDLE, &DestroyCngHash>>;
 
 }  // namespace
 
@@ -58,34 +62,36 @@ std::string ToHexLower(std::span<const unsigned char> bytes) {
 
 Sha256Digest HmacWithSigningSecret(std::string_view message) {
   if (message.size() > std::numeric_limits<ULONG>::max()) throw std::length_error("signed message too long");
+  const CngFunctions* cng = Cng();
+  if (cng == nullptr) throw std::runtime_error("bcrypt.dll could not be loaded");
   RestoredSigningSecret key;
   UniqueCngAlgorithm algorithm;
   UniqueCngHash hash;
 
   // A handle is owned only once its call succeeded.
   BCRYPT_ALG_HANDLE algorithmHandle = nullptr;
-  if (CngFailed(BCryptOpenAlgorithmProvider(&algorithmHandle, BCRYPT_SHA256_ALGORITHM, nullptr,
-                                            BCRYPT_ALG_HANDLE_HMAC_FLAG))) {
+  if (CngFailed(cng->OpenAlgorithmProvider(&algorithmHandle, BCRYPT_SHA256_ALGORITHM, nullptr,
+                                           BCRYPT_ALG_HANDLE_HMAC_FLAG))) {
     throw std::runtime_error("BCryptOpenAlgorithmProvider failed");
   }
   algorithm.Reset(algorithmHandle);
 
   // No hash-object buffer: the provider allocates the hash object itself.
   BCRYPT_HASH_HANDLE hashHandle = nullptr;
-  if (CngFailed(BCryptCreateHash(algorithm.Get(), &hashHandle, nullptr, 0, key.Data(),
-                                 static_cast<ULONG>(key.Size()), 0))) {
+  if (CngFailed(cng->CreateHash(algorithm.Get(), &hashHandle, nullptr, 0, key.Data(),
+                                static_cast<ULONG>(key.Size()), 0))) {
     throw std::runtime_error("BCryptCreateHash failed");
   }
   hash.Reset(hashHandle);
 
   // CNG's input pointer is non-const but the bytes are only read.
   auto* messageBytes = reinterpret_cast<PUCHAR>(const_cast<char*>(message.data()));
-  if (CngFailed(BCryptHashData(hash.Get(), messageBytes, static_cast<ULONG>(message.size()), 0))) {
+  if (CngFailed(cng->HashData(hash.Get(), messageBytes, static_cast<ULONG>(message.size()), 0))) {
     throw std::runtime_error("BCryptHashData failed");
   }
 
   Sha256Digest digest{};
-  if (CngFailed(BCryptFinishHash(hash.Get(), digest.data(), static_cast<ULONG>(digest.size()), 0))) {
+  if (CngFailed(cng->FinishHash(hash.Get(), digest.data(), static_cast<ULONG>(digest.size()), 0))) {
     throw std::runtime_error("BCryptFinishHash failed");
   }
   return digest;
