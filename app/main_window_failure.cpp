@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/debug_line.h"
 #include "base/format_hresult_hex.h"
 #include "config/app_constants.h"
 
@@ -21,12 +22,7 @@ std::wstring MainWindowFailureMessage(DWORD error) {
 
 int ReportMainWindowFailure(DWORD error) {
   const std::wstring message = MainWindowFailureMessage(error);
-  // Narrow, like the start-up failure line, so every debugger and trace tool
-  // shows it; the text is plain ASCII.
-  std::string line;
-  for (wchar_t c : message) line += c < 0x80 ? static_cast<char>(c) : '?';
-  line += '\n';
-  OutputDebugStringA(line.c_str());
+  WriteDebugLine(message);
   const std::wstring title(AppTitle);
   MessageBoxW(nullptr, message.c_str(), title.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
   return MainWindowFailureExitCode;

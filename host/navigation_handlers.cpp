@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "base/debug_line.h"
 #include "base/format_hresult_hex.h"
 #include "config/app_constants.h"
 #include "host/navigation_rules.h"
@@ -17,16 +18,6 @@ namespace {
 
 // Enough of a URI to say where something came from, not a page of text.
 constexpr size_t MaxReportedUriLength = 200;
-
-// Written narrow, as the start-up failure line is, so that every debugger and
-// trace tool shows it; a URI's non-ASCII characters become '?'.
-void WriteDebugLine(std::wstring_view line) {
-  std::string narrow;
-  narrow.reserve(line.size() + 1);
-  for (wchar_t c : line) narrow += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
-  narrow += '\n';
-  OutputDebugStringA(narrow.c_str());
-}
 
 void HideOverlay() {
   if (OverlayWindow != nullptr) ShowWindow(OverlayWindow, SW_HIDE);

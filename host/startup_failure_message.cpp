@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/debug_line.h"
 #include "base/format_hresult_hex.h"
 #include "state/shell_messages.h"
 #include "state/shell_state.h"
@@ -32,12 +33,7 @@ std::wstring StartupFailureMessage(HRESULT result) {
 
 void ReportStartupFailure(HRESULT result) {
   const std::wstring message = StartupFailureMessage(result);
-  // The text is plain ASCII; written narrow so that every debugger and trace
-  // tool shows it (some only trace the narrow entry point).
-  std::string line;
-  for (wchar_t c : message) line += c < 0x80 ? static_cast<char>(c) : '?';
-  line += '\n';
-  OutputDebugStringA(line.c_str());
+  WriteDebugLine(message);
   const std::wstring notice = message + L"\n\nClose this window to quit.";
   if (ShellWindow != nullptr) {
     SendMessageW(ShellWindow, ShowStartupFailureNoticeMessage, 0, reinterpret_cast<LPARAM>(notice.c_str()));
