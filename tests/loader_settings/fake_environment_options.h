@@ -12,7 +12,7 @@
 
 namespace quarvelin::testing {
 
-struct FakeOptionsSpec {
+struct FakeOptionsPlan {
   bool Present = false;
   std::optional<INT32> EdgeView{};     // nullopt: interface not offered
   HRESULT EdgeViewResult = S_OK;
@@ -25,35 +25,35 @@ struct FakeOptionsSpec {
 
 class FakeEnvironmentOptions final : public ComObject<IWebViewEdgeViewOptions, IWebViewChannelOptions> {
  public:
-  explicit FakeEnvironmentOptions(const FakeOptionsSpec& spec) : spec_(spec) {}
+  explicit FakeEnvironmentOptions(const FakeOptionsPlan& plan) : plan_(plan) {}
 
-  // Offers each options interface only as the spec says, and answers the
-  // Edge-view one with the spec's result (an object even with a failure).
+  // Offers each options interface only as its plan says, and answers the
+  // Edge-view one with the planned result (an object even with a failure).
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     *object = nullptr;
     if (iid == __uuidof(IWebViewEdgeViewOptions)) {
-      if (!spec_.EdgeView) return E_NOINTERFACE;
+      if (!plan_.EdgeView) return E_NOINTERFACE;
       const HRESULT found = ComObject::QueryInterface(iid, object);
-      return SUCCEEDED(found) ? spec_.EdgeViewQueryResult : found;
+      return SUCCEEDED(found) ? plan_.EdgeViewQueryResult : found;
     }
-    if (iid == __uuidof(IWebViewChannelOptions) && !spec_.OfferChannels) return E_NOINTERFACE;
+    if (iid == __uuidof(IWebViewChannelOptions) && !plan_.OfferChannels) return E_NOINTERFACE;
     return ComObject::QueryInterface(iid, object);
   }
 
   HRESULT STDMETHODCALLTYPE get_UseEdgeView(INT32* value) override {
     ++EdgeViewCalls;
-    *value = spec_.EdgeView.value_or(0);
-    return spec_.EdgeViewResult;
+    *value = plan_.EdgeView.value_or(0);
+    return plan_.EdgeViewResult;
   }
   HRESULT STDMETHODCALLTYPE get_ChannelSearchKind(INT32* value) override {
     ++ChannelSearchKindCalls;
-    *value = spec_.ChannelSearchKind;
-    return spec_.ChannelResult;
+    *value = plan_.ChannelSearchKind;
+    return plan_.ChannelResult;
   }
   HRESULT STDMETHODCALLTYPE get_ReleaseChannels(UINT32* value) override {
     ++ReleaseChannelsCalls;
-    *value = spec_.ReleaseChannels;
-    return spec_.ChannelResult;
+    *value = plan_.ReleaseChannels;
+    return plan_.ChannelResult;
   }
 
 
@@ -62,7 +62,7 @@ class FakeEnvironmentOptions final : public ComObject<IWebViewEdgeViewOptions, I
   int ReleaseChannelsCalls = 0;
 
  private:
-  FakeOptionsSpec spec_;
+  FakeOptionsPlan plan_;
 };
 
 }  // namespace quarvelin::testing

@@ -21,7 +21,7 @@ namespace quarvelin {
 namespace {
 
 using testing::FakeEnvironmentOptions;
-using testing::FakeOptionsSpec;
+using testing::FakeOptionsPlan;
 
 constexpr wchar_t PolicyKeyPath[] = L"Software\\Policies\\Microsoft\\Edge\\WebView2";
 constexpr wchar_t TestAppUserModelId[] = L"Quarvelin.Desktop.Tests";
@@ -62,7 +62,7 @@ struct SettingsCase {
   std::vector<PolicyValue> Policies{};
   const wchar_t* FolderArgument = nullptr;
   const wchar_t* UserDataArgument = nullptr;
-  FakeOptionsSpec Options{};
+  FakeOptionsPlan Options{};
   bool HasAppUserModelId = false;
   Expected Result{};
 };
@@ -159,22 +159,22 @@ constexpr wchar_t Preference[] = L"ReleaseChannelPreference";
 const std::wstring TooLong(260, L'x');
 const std::wstring Longest(259, L'x');
 
-FakeOptionsSpec EdgeViewOptions(INT32 value, HRESULT result = S_OK) {
-  FakeOptionsSpec spec;
-  spec.Present = true;
-  spec.EdgeView = value;
-  spec.EdgeViewResult = result;
-  return spec;
+FakeOptionsPlan EdgeViewOptions(INT32 value, HRESULT result = S_OK) {
+  FakeOptionsPlan plan;
+  plan.Present = true;
+  plan.EdgeView = value;
+  plan.EdgeViewResult = result;
+  return plan;
 }
 
-FakeOptionsSpec ChannelOptions(INT32 kind, UINT32 channels, HRESULT result = S_OK) {
-  FakeOptionsSpec spec;
-  spec.Present = true;
-  spec.OfferChannels = true;
-  spec.ChannelSearchKind = kind;
-  spec.ReleaseChannels = channels;
-  spec.ChannelResult = result;
-  return spec;
+FakeOptionsPlan ChannelOptions(INT32 kind, UINT32 channels, HRESULT result = S_OK) {
+  FakeOptionsPlan plan;
+  plan.Present = true;
+  plan.OfferChannels = true;
+  plan.ChannelSearchKind = kind;
+  plan.ReleaseChannels = channels;
+  plan.ChannelResult = result;
+  return plan;
 }
 
 const SettingsCase SourceCases[] = {
@@ -239,9 +239,9 @@ const SettingsCase EdgeViewCases[] = {
     {.Name = "OptionsEdgeViewNeedsExactlySOk", .Options = EdgeViewOptions(1, S_FALSE)},
     {.Name = "OptionsEdgeViewInterfaceNeedsExactlySOk",
      .Options = [] {
-       FakeOptionsSpec spec = EdgeViewOptions(1);
-       spec.EdgeViewQueryResult = S_FALSE;
-       return spec;
+       FakeOptionsPlan plan = EdgeViewOptions(1);
+       plan.EdgeViewQueryResult = S_FALSE;
+       return plan;
      }()},
     {.Name = "VariableOneTurnsEdgeViewOn", .Variables = {{L"WEBVIEW2_USE_EDGE_VIEW", L"1"}},
      .Result = {.UseEdgeView = true}},
@@ -455,9 +455,9 @@ TEST_F(LoaderSettingsFixture, ChannelOptionsNotAskedWhenEverythingIsSet) {
 // Both option interfaces are asked for and released again; only the settings'
 // own reference stays.
 TEST_F(LoaderSettingsFixture, SettingsHoldTheirOwnReferenceToTheOptions) {
-  FakeOptionsSpec spec = ChannelOptions(0, 0);
-  spec.EdgeView = 1;
-  const auto options = MakeComObject<FakeEnvironmentOptions>(spec);
+  FakeOptionsPlan plan = ChannelOptions(0, 0);
+  plan.EdgeView = 1;
+  const auto options = MakeComObject<FakeEnvironmentOptions>(plan);
   {
     const LoaderSettings settings = ResolveLoaderSettings(nullptr, nullptr, options->Unknown());
     EXPECT_EQ(options->EdgeViewCalls, 1);
