@@ -56,10 +56,14 @@ class FinishPage(unittest.TestCase):
                                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                               stderr=subprocess.DEVNULL)
                     try:
-                        # Components page: Install. Then the finish page comes by itself.
+                        # Components page: Install. Then the finish page comes by itself. The installing
+                        # page prints the same verdict in its details, so the finish page is known by its
+                        # run box before its texts are read.
+                        run_box = RUN_CHECKBOX[locale[:2]]
                         readings = self.probe_run(machine, env, "window", "Quarvelin", 60000, "click", 1,
-                                                  "wait-text", "WebView2" if not runtime else "ready", 60000,
-                                                  "texts", "uncheck", RUN_CHECKBOX[locale[:2]], "click", 1)
+                                                  "wait-text", run_box, 60000,
+                                                  "wait-text", "WebView2" if not runtime else "ready", 10000,
+                                                  "texts", "uncheck", run_box, "click", 1)
                         texts = next((r["texts"] for r in readings if r.get("command") == "texts"), [])
                         page = "\n".join(texts)
                         unchecked = [r for r in readings if r.get("command") == "uncheck"]
