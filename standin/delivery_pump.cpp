@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "standin/journal.h"
+#include "standin/message_window.h"
 
 namespace quarvelin::standin {
 
@@ -22,15 +23,8 @@ DeliveryPump::~DeliveryPump() {
 
 bool DeliveryPump::Start(HINSTANCE module) {
   if (window_ != nullptr) return true;
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = &DeliveryPump::WindowProc;
-  windowClass.hInstance = module;
-  windowClass.lpszClassName = PumpClassName;
-  RegisterClassExW(&windowClass);  // fails harmlessly when already registered
-  window_ = CreateWindowExW(0, PumpClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
+  window_ = CreateMessageWindow(module, PumpClassName, &DeliveryPump::WindowProc, this);
   if (window_ == nullptr) return false;
-  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   threadId_ = GetCurrentThreadId();
   return true;
 }
@@ -84,7 +78,7 @@ void DeliveryPump::DeliverOne() {
 }
 
 LRESULT CALLBACK DeliveryPump::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* pump = reinterpret_cast<DeliveryPump*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* pump = MessageWindowOwner<DeliveryPump>(window);
   if (pump != nullptr && message == DeliverMessage) {
     pump->messagePosted_ = false;
     pump->DeliverOne();

@@ -1,5 +1,7 @@
 #include "standin/ui_thread_queue.h"
 
+#include "standin/message_window.h"
+
 namespace quarvelin::standin {
 
 namespace {
@@ -24,15 +26,8 @@ UiThreadQueue::~UiThreadQueue() {
 }
 
 bool UiThreadQueue::Create(HMODULE module) {
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = &UiThreadQueue::WindowProc;
-  windowClass.hInstance = module;
-  windowClass.lpszClassName = QueueClassName;
-  RegisterClassExW(&windowClass);  // fails harmlessly when already registered
-  HWND window = CreateWindowExW(0, QueueClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
+  HWND window = CreateMessageWindow(module, QueueClassName, &UiThreadQueue::WindowProc, this);
   if (window == nullptr) return false;
-  SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   std::lock_guard<std::mutex> lock(shared_->Mutex);
   shared_->Window = window;
   return true;
@@ -63,7 +58,7 @@ void UiThreadQueue::RunPending() {
 
 LRESULT CALLBACK UiThreadQueue::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == RunMessage) {
-    auto* queue = reinterpret_cast<UiThreadQueue*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* queue = MessageWindowOwner<UiThreadQueue>(window);
     if (queue != nullptr) queue->RunPending();
     return 0;
   }
