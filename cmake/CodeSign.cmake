@@ -2,6 +2,8 @@
 #
 #   cmake -DFILE=<file> -P cmake/CodeSign.cmake
 #   cmake -P cmake/CodeSign.cmake <file>          (the form NSIS's !finalize calls)
+#   -DLABEL=<name>   what the messages call the file (the uninstaller reaches
+#                    this under makensis's scratch name)
 #
 # The certificate is the release's, named by the environment (or by -D with
 # the same names), and never kept in the source tree:
@@ -31,6 +33,9 @@ endforeach()
 
 if(NOT QUARVELIN_CODESIGN_PKCS12 AND NOT QUARVELIN_CODESIGN_CERT AND NOT QUARVELIN_CODESIGN_KEY)
   get_filename_component(_name "${FILE}" NAME)
+  if(LABEL)
+    set(_name "${LABEL}")
+  endif()
   message(WARNING "\n*** UNSIGNED: ${_name} is NOT code-signed (no QUARVELIN_CODESIGN_CERT/KEY or "
                   "QUARVELIN_CODESIGN_PKCS12 given). Windows will warn players about an unknown publisher. "
                   "Do not publish this build. ***\n")

@@ -1,7 +1,7 @@
 ; The per-user installer of Quarvelin. A template: CMake fills in the @names@
 ; (installer/CMakeLists.txt), and installer/BuildInstaller.cmake has makensis
-; build it with STAGE (the folder of the files to ship), OUTFILE, SIGN_COMMAND
-; and, for another version than the configured one, VERSION.
+; build it with STAGE (the folder of the files to ship), OUTFILE, CMAKE_PROGRAM and
+; SIGN_SCRIPT (cmake/CodeSign.cmake) and, for another version than the configured one, VERSION.
 ;
 ; Per user on purpose: the web view keeps its data folder beside the executable,
 ; so the program must live in a folder its player can write. The user's own
@@ -60,9 +60,9 @@ VIAddVersionKey /LANG=0 "FileDescription" "${PRODUCT} installer"
 VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
 
-!ifdef SIGN_COMMAND
+!ifdef SIGN_SCRIPT
   ; The uninstaller is written into the installer: sign it on the way in.
-  !uninstfinalize '${SIGN_COMMAND} "%1"' = 0
+  !uninstfinalize '"${CMAKE_PROGRAM}" -DLABEL=${UNINSTALLER} -P "${SIGN_SCRIPT}" "%1"' = 0
 !endif
 
 Var FinishText

@@ -60,9 +60,9 @@ class Signing(unittest.TestCase):
         stage = self.folder / "unsigned-stage"
         installer = self.folder / "QuarvelinSetup-unsigned.exe"
         log = s.build_installer(installer, stage)
-        # Both programs, the uninstaller (under makensis's scratch name) and the installer.
+        # Both programs, the uninstaller and the installer.
         self.assertEqual(log.count("UNSIGNED:"), 4, log)
-        for name in PROGRAMS + [installer.name]:
+        for name in PROGRAMS + ["uninstall.exe", installer.name]:
             self.assertRegex(log, rf"UNSIGNED:\s+{re.escape(name)}")
         for path in [stage / name for name in PROGRAMS] + [installer]:
             ok, _ = s.verify_signature(path, self.cert)
