@@ -145,6 +145,7 @@ class ChromiumPage final : public WindowContent, public std::enable_shared_from_
   std::uint64_t frames_ = 0;
   std::uint64_t framesCounted_ = 0;
   double countingSince_ = 0;
+  double decodingMs_ = 0;  // spent decoding the frames counted so far in this interval
 };
 
 // What the web view owns: the page, closed when the web view goes.
@@ -552,6 +553,7 @@ void ChromiumPage::OnRequestPaused(const Json& params) {
 void ChromiumPage::OnFrame(const Json& params) {
   // Acknowledge first: the browser sends the next frame only after that.
   Session().Send("Page.screencastFrameAck", Json{{"sessionId", params.value("sessionId", 0)}}, sessionId_);
+  const double decodeStart = MillisecondsSinceLoad();
   std::string bytes;
   FrameImage image;
   if (!DecodeBase64(Text(params, "data"), bytes) || FAILED(DecodeImage(bytes, image))) return;
@@ -561,6 +563,7 @@ void ChromiumPage::OnFrame(const Json& params) {
   bool firstOfProcess = false;
   std::uint64_t counted = 0;
   double countedMs = 0;
+  double countedDecodingMs = 0;
   bool resized = false;
   const int width = image.Width;
   const int height = image.Height;
@@ -571,10 +574,13 @@ void ChromiumPage::OnFrame(const Json& params) {
     firstOfProcess = !hasFrame_;
     hasFrame_ = true;
     ++frames_;
+    decodingMs_ += now - decodeStart;
     if (countingSince_ == 0) countingSince_ = now;
     if (now - countingSince_ >= FrameCountIntervalMs) {
       counted = frames_ - framesCounted_;
       countedMs = now - countingSince_;
+      countedDecodingMs = decodingMs_;
+      decodingMs_ = 0;
       framesCounted_ = frames_;
       countingSince_ = now;
     }
@@ -600,6 +606,7 @@ void ChromiumPage::OnFrame(const Json& params) {
     journal.Note("frames", JsonObjectText()
                                .Integer("count", static_cast<long long>(counted))
                                .Number("ms", countedMs)
+                               .Number("decoding_ms", countedDecodingMs)
                                .Finish());
   }
 }

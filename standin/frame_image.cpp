@@ -2,10 +2,13 @@
 
 #include <objbase.h>
 #include <wincodec.h>
+#include <wrl/client.h>
 
 namespace quarvelin::standin {
 
 namespace {
+
+using Microsoft::WRL::ComPtr;
 
 int Base64Value(char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
@@ -15,17 +18,6 @@ int Base64Value(char c) {
   if (c == '/') return 63;
   return -1;
 }
-
-// Releases a COM pointer when it goes.
-template <typename T>
-struct ComPtr {
-  T* P = nullptr;
-  ~ComPtr() {
-    if (P != nullptr) P->Release();
-  }
-  T** operator&() { return &P; }
-  T* operator->() const { return P; }
-};
 
 void FillOutside(HDC dc, const RECT& client, int width, int height, COLORREF background) {
   HBRUSH brush = CreateSolidBrush(background);
@@ -72,24 +64,25 @@ bool DecodeBase64(std::string_view text, std::string& bytes) {
 HRESULT DecodeImage(const std::string& bytes, FrameImage& frame) {
   ComPtr<IWICImagingFactory> factory;
   HRESULT result = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                    reinterpret_cast<void**>(&factory));
+                                    reinterpret_cast<void**>(factory.GetAddressOf()));
   if (FAILED(result)) return result;
   ComPtr<IWICStream> stream;
-  if (FAILED(result = factory->CreateStream(&stream))) return result;
+  if (FAILED(result = factory->CreateStream(stream.GetAddressOf()))) return result;
   if (FAILED(result = stream->InitializeFromMemory(reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data())),
                                                    static_cast<DWORD>(bytes.size())))) {
     return result;
   }
   ComPtr<IWICBitmapDecoder> decoder;
-  if (FAILED(result = factory->CreateDecoderFromStream(stream.P, nullptr, WICDecodeMetadataCacheOnDemand, &decoder))) {
+  if (FAILED(result = factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand,
+                                                       decoder.GetAddressOf()))) {
     return result;
   }
   ComPtr<IWICBitmapFrameDecode> source;
-  if (FAILED(result = decoder->GetFrame(0, &source))) return result;
+  if (FAILED(result = decoder->GetFrame(0, source.GetAddressOf()))) return result;
   ComPtr<IWICFormatConverter> converter;
-  if (FAILED(result = factory->CreateFormatConverter(&converter))) return result;
-  if (FAILED(result = converter->Initialize(source.P, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr,
-                                            0.0, WICBitmapPaletteTypeCustom))) {
+  if (FAILED(result = factory->CreateFormatConverter(converter.GetAddressOf()))) return result;
+  if (FAILED(result = converter->Initialize(source.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone,
+                                            nullptr, 0.0, WICBitmapPaletteTypeCustom))) {
     return result;
   }
   UINT width = 0;

@@ -48,6 +48,13 @@ def frames_per_second(notes, start_ms, end_ms):
     return count / (ms / 1000) if ms else float("nan")
 
 
+def decoding_ms_per_frame(notes, start_ms, end_ms):
+    """Mean time the stand-in spent turning a frame into pixels, in the same windows."""
+    inside = [n for n in notes if start_ms <= n["t_ms"] <= end_ms]
+    count = sum(n["details"]["count"] for n in inside)
+    return sum(n["details"].get("decoding_ms", 0) for n in inside) / count if count else float("nan")
+
+
 def main():
     if not r.chromium_available():
         print("Chromium or Node is missing: no real-engine figures")
@@ -65,6 +72,7 @@ def main():
             frame_notes = r.notes(run, "frames")
             loader_fps = frames_per_second(frame_notes, start_game["t_ms"] - 700, start_game["t_ms"] + 1000)
             game_fps = frames_per_second(frame_notes, game["t_ms"] + 500, game["t_ms"] + 3500)
+            game_decoding = decoding_ms_per_frame(frame_notes, game["t_ms"] + 500, game["t_ms"] + 3500)
             shell_bytes = run.private_bytes()
             chromium_bytes = browser_memory(started["pid"])
             info = run.info()
@@ -93,6 +101,7 @@ def main():
     print(f"  frames per second while the loading bar runs:        {loader_fps:8.1f}")
     print(f"  frames per second while the game runs:               {game_fps:8.1f}"
           f"   Chromium alone {alone['game_fps']:6.1f}")
+    print(f"    of each game frame, decoding it (base64, JPEG):    {game_decoding:8.1f} ms")
     print(f"  memory: shell (private bytes)                        {shell_bytes / 2**20:8.1f} MiB")
     print(f"  memory: Chromium (all its processes, PSS)            {chromium_bytes / 2**20:8.1f} MiB")
     return 0
