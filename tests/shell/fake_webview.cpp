@@ -83,6 +83,7 @@ HRESULT FakeSettings::put_AreBrowserAcceleratorKeysEnabled(BOOL enabled) {
 
 FakeWebView::~FakeWebView() {
   for (IUnknown* handler : Handlers) handler->Release();
+  if (OnDestroyed) OnDestroyed();
 }
 
 HRESULT FakeWebView::get_Settings(ICoreWebView2Settings** settings) {

@@ -7,6 +7,7 @@
 #include <objbase.h>
 #include <wrl/client.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -109,6 +110,7 @@ class FakeWebView final : public ComObject<ICoreWebView2> {
   std::vector<NavigatedString> Strings;
   std::vector<IUnknown*> Handlers;  // held, one reference each
   HRESULT NavigateResult = S_OK;
+  std::function<void()> OnDestroyed;  // run when its last reference goes
   // Its own calls and those of the settings objects it hands out.
   CallFailures Failures;
 
@@ -122,6 +124,9 @@ class FakeController final : public ComObject<InterfaceChain<ICoreWebView2Contro
  public:
   FakeController(CallLog* log, ICoreWebView2* webView, bool offerController2)
       : log_(log), webView_(webView), offerController2_(offerController2) {}
+  ~FakeController() override {
+    if (OnDestroyed) OnDestroyed();
+  }
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override;
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** webView) override;
   HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR colour) override;
@@ -129,7 +134,7 @@ class FakeController final : public ComObject<InterfaceChain<ICoreWebView2Contro
 
   std::vector<RECT> Bounds;
   CallFailures Failures;
-
+  std::function<void()> OnDestroyed;  // run when its last reference goes
 
  private:
   CallLog* log_;

@@ -49,9 +49,7 @@ TEST_F(LoaderPageMemory, TheBringUpThenShowsTheStartUpFailureNotice) {
   HWND notice = FindStartupFailureNotice(ShellWindow);
   ASSERT_NE(notice, nullptr) << "a blank window would wait for ever" << ::testing::PrintToString(debugger.Texts());
   EXPECT_NE(GetWindowLongW(notice, GWL_STYLE) & WS_VISIBLE, 0);
-  wchar_t text[256] = {};
-  GetWindowTextW(notice, text, 256);
-  EXPECT_NE(std::wstring(text).find(L"0x8007000E"), std::wstring::npos) << std::wstring(text).size();
+  EXPECT_NE(StartupFailureNoticeText().find(L"0x8007000E"), std::wstring::npos);
 }
 
 TEST_F(LoaderPageMemory, WithMemoryThePageIsShownAsTheShellsOwn) {

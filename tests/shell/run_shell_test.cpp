@@ -15,7 +15,7 @@
 #include "app/startup_failure_notice.h"
 #include "config/app_constants.h"
 #include "state/shell_state.h"
-#include "tests/shell/fake_webview.h"
+#include "tests/shell/shell_fixture.h"
 #include "tests/signing/debug_output_probe.h"
 
 namespace quarvelin::testing {
@@ -122,40 +122,6 @@ std::string ApartmentNow() {
   return type == APTTYPE_STA || type == APTTYPE_MAINSTA ? "single-threaded" : "multithreaded";
 }
 
-class ReleaseProbeWebView final : public ComObject<ICoreWebView2> {
- public:
-  ~ReleaseProbeWebView() override { Releases.push_back("web view in " + ApartmentNow()); }
-  HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler*,
-                                                   EventRegistrationToken*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler*,
-                                                    EventRegistrationToken*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler*,
-                                                   EventRegistrationToken*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler*,
-                                                     EventRegistrationToken*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR, COREWEBVIEW2_WEB_RESOURCE_CONTEXT) override {
-    return E_NOTIMPL;
-  }
-};
-
-class ReleaseProbeController final : public ComObject<ICoreWebView2Controller> {
- public:
-  ~ReleaseProbeController() override { Releases.push_back("controller in " + ApartmentNow()); }
-  HRESULT STDMETHODCALLTYPE put_Bounds(RECT) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2**) override { return E_NOTIMPL; }
-};
-
 // The player closes the window once the shell is running.
 void CALLBACK CloseTheWindow(HWND, UINT, UINT_PTR timer, DWORD) {
   KillTimer(nullptr, timer);
@@ -165,9 +131,17 @@ void CALLBACK CloseTheWindow(HWND, UINT, UINT_PTR timer, DWORD) {
 TEST(Leaving, ReleasesTheWebViewThenTheControllerWhileTheApartmentIsStillThere) {
   ASSERT_EQ(ApartmentNow(), "no apartment") << "the test thread must start without COM";
   Releases.clear();
-  // As if bring-up had kept them: the process-wide references are the only ones.
-  WebView = MakeComObject<ReleaseProbeWebView>();
-  WebViewController = MakeComObject<ReleaseProbeController>();
+  // As if bring-up had kept them: the process-wide references are the only
+  // ones (the controller holds no reference to the web view here).
+  CallLog log;
+  {
+    auto webView = MakeComObject<FakeWebView>(&log, false);
+    webView->OnDestroyed = [] { Releases.push_back("web view in " + ApartmentNow()); };
+    auto controller = MakeComObject<FakeController>(&log, nullptr, false);
+    controller->OnDestroyed = [] { Releases.push_back("controller in " + ApartmentNow()); };
+    WebView = webView;
+    WebViewController = controller;
+  }
 
   SetTimer(nullptr, 0, 10, &CloseTheWindow);
   const int exitCode = RunShell(GetModuleHandleW(nullptr), SW_HIDE);
@@ -189,11 +163,7 @@ std::wstring NoticeSeen;
 
 void CALLBACK ReadTheNoticeAndClose(HWND, UINT, UINT_PTR timer, DWORD) {
   KillTimer(nullptr, timer);
-  if (HWND notice = FindStartupFailureNotice(ShellWindow)) {
-    wchar_t text[512] = {};
-    GetWindowTextW(notice, text, 512);
-    NoticeSeen = text;
-  }
+  NoticeSeen = StartupFailureNoticeText();
   if (ShellWindow != nullptr) DestroyWindow(ShellWindow);
 }
 

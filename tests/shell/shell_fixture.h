@@ -5,11 +5,24 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <string>
+
 #include "app/shell_window.h"
+#include "app/startup_failure_notice.h"
 #include "state/shell_state.h"
 #include "tests/shell/fake_webview.h"
 
 namespace quarvelin::testing {
+
+// What the start-up failure notice in the main window says; empty when there
+// is none.
+inline std::wstring StartupFailureNoticeText() {
+  HWND notice = ShellWindow != nullptr ? FindStartupFailureNotice(ShellWindow) : nullptr;
+  if (notice == nullptr) return {};
+  wchar_t text[512] = {};
+  GetWindowTextW(notice, text, 512);
+  return text;
+}
 
 class ShellFixture : public ::testing::Test {
  protected:

@@ -20,14 +20,6 @@ std::string ClientBounds() {
   return "Controller::put_Bounds 0,0," + std::to_string(client.right) + "," + std::to_string(client.bottom);
 }
 
-std::wstring NoticeText() {
-  HWND notice = FindStartupFailureNotice(ShellWindow);
-  if (notice == nullptr) return {};
-  wchar_t text[512] = {};
-  GetWindowTextW(notice, text, 512);
-  return text;
-}
-
 class BringUp : public ShellFixture {
  protected:
   // Runs both completions as the runtime would deliver them.
@@ -126,7 +118,7 @@ class CreationFailure : public BringUp, public ::testing::WithParamInterface<Fai
 TEST_P(CreationFailure, EnvironmentFailureIsShownInTheWindow) {
   auto environment = MakeComObject<FakeEnvironment>(&log_);
   EXPECT_EQ(OnEnvironmentCreated(GetParam().Code, GetParam().NullObject ? nullptr : environment.Get()), S_OK);
-  const std::wstring text = NoticeText();
+  const std::wstring text = StartupFailureNoticeText();
   EXPECT_NE(text.find(GetParam().Words), std::wstring::npos) << WideToUtf8(text);
   EXPECT_NE(text.find(GetParam().CodeText), std::wstring::npos) << WideToUtf8(text);
   EXPECT_NE(GetWindowLongW(FindStartupFailureNotice(ShellWindow), GWL_STYLE) & WS_VISIBLE, 0);
@@ -137,7 +129,7 @@ TEST_P(CreationFailure, ControllerFailureIsShownInTheWindow) {
   auto webView = MakeComObject<FakeWebView>(&log_, true);
   auto controller = MakeComObject<FakeController>(&log_, webView.Get(), true);
   EXPECT_EQ(OnControllerCreated(GetParam().Code, GetParam().NullObject ? nullptr : controller.Get()), S_OK);
-  const std::wstring text = NoticeText();
+  const std::wstring text = StartupFailureNoticeText();
   EXPECT_NE(text.find(GetParam().Words), std::wstring::npos) << WideToUtf8(text);
   EXPECT_NE(text.find(GetParam().CodeText), std::wstring::npos) << WideToUtf8(text);
   EXPECT_FALSE(WebViewController);
@@ -157,14 +149,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BringUp, RefusedControllerCreationIsShownInTheWindow) {
   auto environment = MakeComObject<FakeEnvironment>(&log_, E_ACCESSDENIED);
   EXPECT_EQ(OnEnvironmentCreated(S_OK, environment.Get()), S_OK);
-  EXPECT_NE(NoticeText().find(L"0x80070005"), std::wstring::npos);
+  EXPECT_NE(StartupFailureNoticeText().find(L"0x80070005"), std::wstring::npos);
 }
 
 TEST_F(BringUp, ControllerWithoutAWebViewIsAFailureNotAHalfBringUp) {
   auto controller = MakeComObject<FakeController>(&log_, nullptr, true);
   EXPECT_EQ(OnControllerCreated(S_OK, controller.Get()), S_OK);
   EXPECT_FALSE(WebViewController);
-  EXPECT_NE(NoticeText().find(L"failed to start"), std::wstring::npos);
+  EXPECT_NE(StartupFailureNoticeText().find(L"failed to start"), std::wstring::npos);
 }
 
 }  // namespace

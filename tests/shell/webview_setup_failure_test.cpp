@@ -13,14 +13,6 @@
 namespace quarvelin::testing {
 namespace {
 
-std::wstring NoticeText() {
-  HWND notice = FindStartupFailureNotice(ShellWindow);
-  if (notice == nullptr) return {};
-  wchar_t text[512] = {};
-  GetWindowTextW(notice, text, 512);
-  return text;
-}
-
 struct SetUpCase {
   const char* Name;
   bool OnController;  // the call is the controller's, else the web view's (or its settings')
@@ -46,7 +38,7 @@ class StuckWithout : public SetUpFailure {};
 
 TEST_P(StuckWithout, EndsTheStartWithTheNoticeAndLetsTheWebViewGo) {
   BringUpFailing();
-  const std::wstring text = NoticeText();
+  const std::wstring text = StartupFailureNoticeText();
   EXPECT_NE(text.find(L"Quarvelin could not start"), std::wstring::npos) << WideToUtf8(text);
   EXPECT_NE(text.find(GetParam().CodeText), std::wstring::npos) << WideToUtf8(text);
   EXPECT_FALSE(WebView) << "a half set-up web view is not kept";
@@ -78,7 +70,7 @@ class HarmlessWithout : public SetUpFailure {};
 
 TEST_P(HarmlessWithout, BringsTheStartUpPageUpAnyway) {
   BringUpFailing();
-  EXPECT_EQ(FindStartupFailureNotice(ShellWindow), nullptr) << WideToUtf8(NoticeText());
+  EXPECT_EQ(FindStartupFailureNotice(ShellWindow), nullptr) << WideToUtf8(StartupFailureNoticeText());
   EXPECT_EQ(WebView.Get(), webView_.Get());
   EXPECT_EQ(WebViewController.Get(), controller_.Get());
   EXPECT_EQ(webView_->Strings.size(), 1u) << "the start-up page is shown";
