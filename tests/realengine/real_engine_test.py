@@ -23,6 +23,17 @@ def home_completions(run):
     return [e for e in run.events("NavigationCompleted") if e["args"]["uri"].startswith(HOME)]
 
 
+def wait_for_game(run, timeout, what="the game"):
+    """Until a load of the game's page has succeeded."""
+    run.wait_for(lambda j: [e for e in home_completions(run) if e["args"]["is_success"]], timeout, what)
+
+
+def wait_for_game_frame(run):
+    """Until the game has loaded and its first frame is painted."""
+    wait_for_game(run, 90)
+    run.first_frame_after("ICoreWebView2::Navigate", uri=HOME)
+
+
 def click_button(run, bitmap):
     """A real click at the middle of the error page's button, found on screen."""
     button = r.button_centre(bitmap)
@@ -60,8 +71,7 @@ class RealEngine(unittest.TestCase):
                 run.first_frame_after("ICoreWebView2::NavigateToString", page="error")
                 time.sleep(0.4)
                 click_button(run, run.screenshot("errors_3_after_500", area=AREA))
-                run.wait_for(lambda j: [e for e in home_completions(run) if e["args"]["is_success"]], 60,
-                             "the game after the server came back")
+                wait_for_game(run, 60, "the game after the server came back")
 
                 documents = [e for e in server.log() if e["origin"] == "game" and e["path"] == "/"]
                 self.assertEqual([(e["status"], e["verdict"]) for e in documents],
@@ -71,9 +81,7 @@ class RealEngine(unittest.TestCase):
     def test_a_resized_window_lays_the_page_out_again_and_closing_it_ends_the_browser(self):
         with r.GameServer(h.build_dir() / "e2e-runs" / "realengine-resize-server") as server:
             with r.RealRun("realengine-resize", server) as run:
-                run.wait_for(lambda j: [e for e in home_completions(run) if e["args"]["is_success"]], 90,
-                             "the game")
-                run.first_frame_after("ICoreWebView2::Navigate", uri=HOME)
+                wait_for_game_frame(run)
                 started = r.browser_started(run)
                 env = dict(os.environ, DISPLAY=h.display())
                 window = r.subprocess.run(["xdotool", "search", "--name", "^Quarvelin$"], env=env,
@@ -118,9 +126,7 @@ class RealEngine(unittest.TestCase):
     def test_a_person_plays_the_game_with_the_mouse_and_the_arrow_keys(self):
         with r.GameServer(h.build_dir() / "e2e-runs" / "realengine-play-server") as server:
             with r.RealRun("realengine-play", server) as run:
-                run.wait_for(lambda j: [e for e in home_completions(run) if e["args"]["is_success"]], 90,
-                             "the game")
-                run.first_frame_after("ICoreWebView2::Navigate", uri=HOME)
+                wait_for_game_frame(run)
                 width, height = h.client_size(run.info())
                 # A click on the left of the playing field starts the game with the tray there.
                 r.click(*r.screen_point(run, width * 3 // 10, height // 2))
