@@ -27,6 +27,24 @@ function(quarvelin_add_gtest name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "unit;${ARG_LABELS}")
 endfunction()
 
+# quarvelin_add_helper_program(<name> [WIN32] [WIDE_MAIN] IN tests|bench SOURCES ... [LIBRARIES ...])
+# A probe or benchmark program beside the tests, in <build>/<IN>/bin, built
+# with the project's warnings. WIDE_MAIN: its entry point is wmain/wWinMain.
+function(quarvelin_add_helper_program name)
+  cmake_parse_arguments(ARG "WIN32;WIDE_MAIN" "IN" "SOURCES;LIBRARIES" ${ARGN})
+  set(kind)
+  if(ARG_WIN32)
+    set(kind WIN32)
+  endif()
+  add_executable(${name} ${kind} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE quarvelin_config ${ARG_LIBRARIES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${ARG_IN}/bin)
+  if(ARG_WIDE_MAIN AND MINGW)
+    target_link_options(${name} PRIVATE -municode)
+  endif()
+  quarvelin_warnings(${name})
+endfunction()
+
 # quarvelin_add_script_test(<name> COMMAND ... [TIMEOUT s] [LABELS ...])
 # Registers a host-side test (Python or Node) that drives Windows programs
 # through the Wine wrapper, given to it in QUARVELIN_WINE_RUN.

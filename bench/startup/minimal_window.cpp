@@ -1,6 +1,8 @@
 // The yardstick for the shell's start-up: the least a Win32 program does to
 // put a window on screen. It shows a window, writes the marker file named on
-// its command line, and closes itself.
+// its command line, and closes itself. (The loader benchmark has a yardstick of
+// its own, bench/loader/minimal_window_startup.cpp, that sets an event instead:
+// its reader runs inside Wine, while this one's runs outside and sees files.)
 #include <windows.h>
 
 #include <cstdio>
