@@ -1,7 +1,8 @@
 // The game's origin: every request verified, its verdict logged, then the
 // game's page and resources for requests that passed. An unsigned request is
 // refused like a bad one: the game is desktop-only, so an ordinary browser
-// gets 401 "unsigned" rather than the game.
+// gets 401 rather than the game. Every 401 has the same body; the reason goes
+// to the verdict log only.
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -9,7 +10,7 @@ import { fileURLToPath } from 'node:url';
 import { newPageId, pageIdOf } from './page-id.mjs';
 import { requestUrl } from './request-url.mjs';
 import { resourceKind } from './resource-kind.mjs';
-import { REASONS, signingHeadersPresent, verifySignature } from './verify-signature.mjs';
+import { REASONS, REFUSAL_BODY, signingHeadersPresent, verifySignature } from './verify-signature.mjs';
 
 const GAME_DIR = path.join(path.dirname(fileURLToPath(import.meta.url)), 'game');
 
@@ -91,7 +92,7 @@ export function gameSite({ secret, wrongSecret, windowSeconds, cdnOrigin, log, m
 
     // The summary is made after the log line, so the fetch counts itself.
     if (status === 200) answer = route(page);
-    else if (status === 401) answer = { type: 'text/plain; charset=utf-8', body: `${verdict.reason}\n` };
+    else if (status === 401) answer = { type: 'text/plain; charset=utf-8', body: REFUSAL_BODY };
     else if (status === 500) answer = { type: 'text/plain; charset=utf-8', body: 'internal server error\n' };
     else if (status === 400) answer = { type: 'text/plain; charset=utf-8', body: 'bad request target\n' };
     else if (status === 404) answer = { type: 'text/plain; charset=utf-8', body: 'not found\n' };

@@ -4,7 +4,7 @@
 //   outage        the game's origin refuses connections; open ones are dropped
 //   error500      the game's document answers 500 (after its verdict)
 //   wrong-secret  verification uses a different secret: every signed request
-//                 gets 401 "bad signature"
+//                 gets 401 (its reason, "bad signature", in the log)
 export const MODES = Object.freeze(['normal', 'outage', 'error500', 'wrong-secret']);
 
 // Differs from the real secret in every byte, so no signature can match both.
