@@ -1,10 +1,7 @@
 #include "pages/image_data_uri.h"
 
-#include <limits>
-
 #include "base/utf_conversion.h"
 #include "pages/base64.h"
-#include "pages/executable_directory.h"
 #include "pages/read_file_start.h"
 
 namespace quarvelin {
@@ -27,8 +24,6 @@ std::wstring DataUriOf(const std::string& content) {
 
 }  // namespace
 
-size_t DataUriUnits(size_t fileBytes) { return DataUriPrefix.size() + (fileBytes + 2) / 3 * 4; }
-
 size_t MaxImageBytesWithin(size_t maxUnits) {
   if (maxUnits < DataUriPrefix.size() + 4) return 0;
   return (maxUnits - DataUriPrefix.size()) / 4 * 3;
@@ -43,17 +38,6 @@ BoundedDataUri ImageFileToDataUriWithin(std::wstring_view directory, std::wstrin
   if (content.empty()) return {};
   if (content.size() > maxBytes) return BoundedDataUri{{}, true};
   return BoundedDataUri{DataUriOf(content), false};
-}
-
-std::wstring ImageFileToDataUriIn(std::wstring_view directory, std::wstring_view fileName) {
-  return ImageFileToDataUriWithin(directory, fileName, std::numeric_limits<size_t>::max()).Uri;
-}
-
-std::wstring ImageFileToDataUri(std::wstring_view fileName) {
-  const std::wstring directory = ExecutableDirectory();
-  // Without the executable's directory there is no right place to look.
-  if (directory.empty()) return {};
-  return ImageFileToDataUriIn(directory, fileName);
 }
 
 }  // namespace quarvelin

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "config/app_constants.h"
-#include "pages/executable_directory.h"
 #include "pages/image_data_uri.h"
 #include "pages/page_templates.h"
 #include "pages/replace_all.h"
@@ -93,13 +92,5 @@ BuiltPage BuildErrorPage(std::wstring_view imageDirectory) {
   return FillImages(std::move(html), imageDirectory, L"error page",
                     {ImageSlot{L"%ICON_DATA_URI%", AppIconFileName}});
 }
-
-std::wstring BuildLoaderPageHtmlIn(std::wstring_view imageDirectory) { return BuildLoaderPage(imageDirectory).Html; }
-
-std::wstring BuildErrorPageHtmlIn(std::wstring_view imageDirectory) { return BuildErrorPage(imageDirectory).Html; }
-
-std::wstring BuildLoaderPageHtml() { return BuildLoaderPageHtmlIn(ExecutableDirectory()); }
-
-std::wstring BuildErrorPageHtml() { return BuildErrorPageHtmlIn(ExecutableDirectory()); }
 
 }  // namespace quarvelin

@@ -28,12 +28,4 @@ BuiltPage BuildLoaderPage(std::wstring_view imageDirectory);
 // The connection-error page with its retry button and the icon, the same way.
 BuiltPage BuildErrorPage(std::wstring_view imageDirectory);
 
-// The start-up and error pages with the images beside the executable.
-std::wstring BuildLoaderPageHtml();
-std::wstring BuildErrorPageHtml();
-
-// The same pages with the images read from the given directory.
-std::wstring BuildLoaderPageHtmlIn(std::wstring_view imageDirectory);
-std::wstring BuildErrorPageHtmlIn(std::wstring_view imageDirectory);
-
 }  // namespace quarvelin

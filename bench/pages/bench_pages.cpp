@@ -65,13 +65,13 @@ std::filesystem::path LogoDirectory(const std::filesystem::path& work, const std
 
 double TimeLoaderPage(const std::filesystem::path& directory, int runs, size_t& pageUnits) {
   const std::wstring native = directory.wstring();
-  return MedianMilliseconds(runs, [&] { pageUnits = quarvelin::BuildLoaderPageHtmlIn(native).size(); });
+  return MedianMilliseconds(runs, [&] { pageUnits = quarvelin::BuildLoaderPage(native).Html.size(); });
 }
 
 int RunPages(const std::filesystem::path& shipped, const std::filesystem::path& work) {
   size_t units = 0;
   const double shippedMs = TimeLoaderPage(shipped, 200, units);
-  std::printf("BuildLoaderPageHtml, shipped images (%ju + %ju bytes): %.3f ms (median of 200), page %zu UTF-16 units\n",
+  std::printf("BuildLoaderPage, shipped images (%ju + %ju bytes): %.3f ms (median of 200), page %zu UTF-16 units\n",
               static_cast<uintmax_t>(std::filesystem::file_size(shipped / quarvelin::LogoFileName)),
               static_cast<uintmax_t>(std::filesystem::file_size(shipped / quarvelin::AppIconFileName)), shippedMs, units);
 
@@ -82,7 +82,7 @@ int RunPages(const std::filesystem::path& shipped, const std::filesystem::path& 
   double times[2] = {};
   for (int i = 0; i < 2; ++i) {
     times[i] = TimeLoaderPage(LogoDirectory(work, shipped, sizes[i]), 15, units);
-    std::printf("BuildLoaderPageHtml, %.2f MiB logo: %.2f ms (median of 15), page %zu UTF-16 units\n",
+    std::printf("BuildLoaderPage, %.2f MiB logo: %.2f ms (median of 15), page %zu UTF-16 units\n",
                 static_cast<double>(sizes[i]) / MiB, times[i], units);
   }
   const double ratio = times[1] / times[0];
@@ -91,7 +91,7 @@ int RunPages(const std::filesystem::path& shipped, const std::filesystem::path& 
   // A logo past the limit is read only as far as the page has room, then
   // left out: its cost does not grow with its size.
   const double tooLargeMs = TimeLoaderPage(LogoDirectory(work, shipped, MiB * 40), 15, units);
-  std::printf("BuildLoaderPageHtml, 40 MiB logo (left out): %.2f ms (median of 15), page %zu UTF-16 units, limit %zu\n",
+  std::printf("BuildLoaderPage, 40 MiB logo (left out): %.2f ms (median of 15), page %zu UTF-16 units, limit %zu\n",
               tooLargeMs, units, quarvelin::NavigateToStringMaxUnits);
   std::filesystem::remove_all(work);
   return 0;

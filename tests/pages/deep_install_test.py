@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Installs a small probe program and app_icon.png in a directory whose
 Windows path is longer than 260 characters, runs it under Wine, and checks
-that it finds its own directory and the image beside it.
+that it finds its own directory and that the error page it builds there
+embeds the image beside it.
 
 usage: deep_install_test.py PROBE.exe APP_ICON.png"""
 import base64

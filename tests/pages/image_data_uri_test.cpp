@@ -1,14 +1,11 @@
 #include "pages/image_data_uri.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
+#include <limits>
 #include <string>
 
-#include "pages/executable_directory.h"
 #include "temp_directory.h"
 
 namespace quarvelin {
@@ -22,6 +19,13 @@ constexpr std::wstring_view Prefix = L"data:image/png;base64,";
 constexpr std::string_view PngStart("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
 constexpr std::wstring_view PngStartBase64 = L"iVBORw0KGgoAAAANSUhEUg==";
 
+// The data URI of a file when there is room for any size.
+std::wstring UriOf(const std::wstring& directory, std::wstring_view fileName) {
+  const BoundedDataUri uri = ImageFileToDataUriWithin(directory, fileName, std::numeric_limits<size_t>::max());
+  EXPECT_FALSE(uri.TooLarge);
+  return uri.Uri;
+}
+
 struct FileCase {
   const char* Name;
   std::string Content;
@@ -33,7 +37,7 @@ class DataUriOfFile : public testing::TestWithParam<FileCase> {};
 TEST_P(DataUriOfFile, EncodesTheRawBytes) {
   TempDirectory directory;
   directory.Write(L"image.png", GetParam().Content);
-  EXPECT_EQ(ImageFileToDataUriIn(directory.Native(), L"image.png"), GetParam().Expected);
+  EXPECT_EQ(UriOf(directory.Native(), L"image.png"), GetParam().Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,49 +54,37 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"ControlZIsNotTheEnd", std::string("a\x1a" "b", 3), std::wstring(Prefix) + L"YRpi"}),
     [](const testing::TestParamInfo<FileCase>& info) { return std::string(info.param.Name); });
 
-TEST(ImageFileToDataUriIn, MissingFileGivesEmpty) {
+TEST(ImageFileToDataUriWithin, MissingFileGivesEmpty) {
   TempDirectory directory;
-  EXPECT_EQ(ImageFileToDataUriIn(directory.Native(), L"app_icon.png"), L"");
+  EXPECT_EQ(UriOf(directory.Native(), L"app_icon.png"), L"");
 }
 
-TEST(ImageFileToDataUriIn, MissingDirectoryGivesEmpty) {
+TEST(ImageFileToDataUriWithin, MissingDirectoryGivesEmpty) {
   TempDirectory directory;
-  EXPECT_EQ(ImageFileToDataUriIn(directory.Native() + L"\\absent", L"app_icon.png"), L"");
+  EXPECT_EQ(UriOf(directory.Native() + L"\\absent", L"app_icon.png"), L"");
 }
 
-TEST(ImageFileToDataUriIn, ReadsFromADirectoryWithNonAsciiName) {
+TEST(ImageFileToDataUriWithin, ReadsFromADirectoryWithNonAsciiName) {
   TempDirectory directory;
   const std::wstring polish = L"gra \u017c\u00f3\u0142\u0107 \u2014 \u0119\u0105";
   directory.Write(std::filesystem::path(polish) / L"app_icon.png", PngStart);
-  EXPECT_EQ(ImageFileToDataUriIn(directory.Native() + L"\\" + polish, L"app_icon.png"),
+  EXPECT_EQ(UriOf(directory.Native() + L"\\" + polish, L"app_icon.png"),
             std::wstring(Prefix) + std::wstring(PngStartBase64));
 }
 
-TEST(ImageFileToDataUriIn, DirectoryNamedLikeTheFileGivesEmpty) {
+TEST(ImageFileToDataUriWithin, DirectoryNamedLikeTheFileGivesEmpty) {
   TempDirectory directory;
   std::filesystem::create_directories(directory.Path() / L"app_icon.png");
-  EXPECT_EQ(ImageFileToDataUriIn(directory.Native(), L"app_icon.png"), L"");
+  EXPECT_EQ(UriOf(directory.Native(), L"app_icon.png"), L"");
 }
 
-TEST(ImageFileToDataUriIn, ReadsTheFileAgainOnEveryCall) {
+TEST(ImageFileToDataUriWithin, ReadsTheFileAgainOnEveryCall) {
   TempDirectory directory;
   directory.Write(L"logo.png", "A");
-  const std::wstring first = ImageFileToDataUriIn(directory.Native(), L"logo.png");
+  const std::wstring first = UriOf(directory.Native(), L"logo.png");
   directory.Write(L"logo.png", "abc");
   EXPECT_EQ(first, std::wstring(Prefix) + L"QQ==");
-  EXPECT_EQ(ImageFileToDataUriIn(directory.Native(), L"logo.png"), std::wstring(Prefix) + L"YWJj");
-}
-
-TEST(ImageFileToDataUri, LooksBesideTheExecutable) {
-  const std::filesystem::path beside =
-      std::filesystem::path(ExecutableDirectory()) / (L"pages-test-" + std::to_wstring(GetCurrentProcessId()) + L".png");
-  {
-    std::ofstream out(beside, std::ios::binary);
-    out << "abc";
-  }
-  const std::wstring uri = ImageFileToDataUri(beside.filename().wstring());
-  std::filesystem::remove(beside);
-  EXPECT_EQ(uri, std::wstring(Prefix) + L"YWJj");
+  EXPECT_EQ(UriOf(directory.Native(), L"logo.png"), std::wstring(Prefix) + L"YWJj");
 }
 
 }  // namespace

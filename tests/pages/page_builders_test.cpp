@@ -27,7 +27,7 @@ bool HasPlaceholder(const std::wstring& page) {
 
 struct PageCase {
   const char* Name;
-  std::wstring (*Build)(std::wstring_view);
+  BuiltPage (*Build)(std::wstring_view);
   bool WithImages;
 };
 
@@ -39,16 +39,16 @@ TEST_P(FinishedPage, HoldsNoPlaceholder) {
     directory.Write(L"app_icon.png", "icon bytes");
     directory.Write(L"tavrilo_logo.png", "logo bytes");
   }
-  const std::wstring page = GetParam().Build(directory.Native());
+  const std::wstring page = GetParam().Build(directory.Native()).Html;
   EXPECT_FALSE(HasPlaceholder(page));
   EXPECT_EQ(page.rfind(L"<!doctype html>", 0), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, FinishedPage,
-                         testing::Values(PageCase{"LoaderWithImages", BuildLoaderPageHtmlIn, true},
-                                         PageCase{"LoaderWithoutImages", BuildLoaderPageHtmlIn, false},
-                                         PageCase{"ErrorWithImages", BuildErrorPageHtmlIn, true},
-                                         PageCase{"ErrorWithoutImages", BuildErrorPageHtmlIn, false}),
+                         testing::Values(PageCase{"LoaderWithImages", BuildLoaderPage, true},
+                                         PageCase{"LoaderWithoutImages", BuildLoaderPage, false},
+                                         PageCase{"ErrorWithImages", BuildErrorPage, true},
+                                         PageCase{"ErrorWithoutImages", BuildErrorPage, false}),
                          [](const testing::TestParamInfo<PageCase>& info) { return std::string(info.param.Name); });
 
 struct PlaceholderCountCase {
@@ -84,7 +84,7 @@ TEST(LoaderPage, EmbedsBothImagesAndTheConstants) {
   TempDirectory directory;
   directory.Write(L"app_icon.png", "abc");
   directory.Write(L"tavrilo_logo.png", "A");
-  const std::wstring page = BuildLoaderPageHtmlIn(directory.Native());
+  const std::wstring page = BuildLoaderPage(directory.Native()).Html;
   EXPECT_NE(page.find(L"<img src=\"data:image/png;base64,QQ==\" alt=\"Tavrilo\">"), std::wstring::npos);
   EXPECT_NE(page.find(L"<img src=\"data:image/png;base64,YWJj\" alt=\"Quarvelin\">"), std::wstring::npos);
   EXPECT_NE(page.find(L"background: #d4af37;"), std::wstring::npos);
@@ -93,7 +93,7 @@ TEST(LoaderPage, EmbedsBothImagesAndTheConstants) {
 TEST(LoaderPage, MissingLogoLeavesAnEmptySplashSource) {
   TempDirectory directory;
   directory.Write(L"app_icon.png", "abc");
-  const std::wstring page = BuildLoaderPageHtmlIn(directory.Native());
+  const std::wstring page = BuildLoaderPage(directory.Native()).Html;
   EXPECT_NE(page.find(L"<img src=\"\" alt=\"Tavrilo\">"), std::wstring::npos);
   EXPECT_NE(page.find(L"<img src=\"data:image/png;base64,YWJj\" alt=\"Quarvelin\">"), std::wstring::npos);
   EXPECT_NE(page.find(L"post(\"startGame\")"), std::wstring::npos);
@@ -103,14 +103,14 @@ TEST(LoaderPage, HomeUrlPassChangesNothing) {
   // Only the image placeholders differ between template and page when the
   // images are absent; nothing else, and no origin, is inserted.
   TempDirectory directory;
-  const std::wstring page = BuildLoaderPageHtmlIn(directory.Native());
+  const std::wstring page = BuildLoaderPage(directory.Native()).Html;
   EXPECT_EQ(CountOf(LoaderPageTemplate, L"%HOME_URL%"), 0u);
   EXPECT_EQ(page.find(HomeUrl), std::wstring::npos);
 }
 
 TEST(ErrorPage, FillsBothThemeColourOccurrences) {
   TempDirectory directory;
-  const std::wstring page = BuildErrorPageHtmlIn(directory.Native());
+  const std::wstring page = BuildErrorPage(directory.Native()).Html;
   EXPECT_EQ(CountOf(ErrorPageTemplate, L"%THEME_COLOR%"), 2u);
   EXPECT_EQ(CountOf(page, L"color: #d4af37;"), 1u);
   EXPECT_EQ(CountOf(page, L"background: #d4af37;"), 1u);
@@ -125,12 +125,6 @@ TEST(PageTemplates, KeepPolishLettersAndTheEmDash) {
   EXPECT_NE(ErrorPageTemplate.find(L"Spr\u00f3buj ponownie"), std::wstring_view::npos);
   // Text only, never a stray carriage return from a CRLF checkout.
   EXPECT_EQ(LoaderPageTemplate.find(L'\r'), std::wstring_view::npos);
-}
-
-TEST(PageBuilders, ReadImagesBesideTheExecutable) {
-  // Whatever lies beside the test program, the default builders finish.
-  EXPECT_FALSE(HasPlaceholder(BuildLoaderPageHtml()));
-  EXPECT_FALSE(HasPlaceholder(BuildErrorPageHtml()));
 }
 
 }  // namespace

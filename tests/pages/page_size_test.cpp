@@ -77,11 +77,10 @@ INSTANTIATE_TEST_SUITE_P(Boundary, LogoAtTheLimit,
 TEST(BoundedDataUri, GivesTheSameUriWhenItFitsAndNothingWhenItDoesNot) {
   TempDirectory directory;
   directory.Write(L"six.png", "abcdef");
-  const size_t units = DataUriUnits(6);
-  EXPECT_EQ(units, Prefix.size() + 8);
+  const size_t units = Prefix.size() + 8;  // six bytes are eight base64 characters
   const BoundedDataUri fits = ImageFileToDataUriWithin(directory.Native(), L"six.png", units);
   EXPECT_FALSE(fits.TooLarge);
-  EXPECT_EQ(fits.Uri, ImageFileToDataUriIn(directory.Native(), L"six.png"));
+  EXPECT_EQ(fits.Uri, std::wstring(Prefix) + L"YWJjZGVm");
   const BoundedDataUri over = ImageFileToDataUriWithin(directory.Native(), L"six.png", units - 1);
   EXPECT_TRUE(over.TooLarge);
   EXPECT_TRUE(over.Uri.empty());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/app_constants.h"
+#include "pages/executable_directory.h"
 #include "pages/page_builders.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/signing/debug_output_probe.h"
@@ -209,7 +210,7 @@ TEST_F(NavigationHandlers, FailedHomeNavigationHidesTheOverlayBeforeShowingTheEr
   EXPECT_FALSE(OverlayVisible());
   ASSERT_EQ(webView_->Strings.size(), 1u);
   EXPECT_FALSE(webView_->Strings[0].OverlayVisible) << "the overlay must be down when the error page is asked for";
-  EXPECT_EQ(webView_->Strings[0].Html, BuildErrorPageHtml());
+  EXPECT_EQ(webView_->Strings[0].Html, BuildErrorPage(ExecutableDirectory()).Html);
   EXPECT_TRUE(IsHomeNavigation) << "left for the error page's own navigation start to reset";
 }
 

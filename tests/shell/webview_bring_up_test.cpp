@@ -7,6 +7,7 @@
 
 #include "app/startup_failure_notice.h"
 #include "config/app_constants.h"
+#include "pages/executable_directory.h"
 #include "pages/page_builders.h"
 #include "tests/shell/shell_fixture.h"
 #include "webview/handler_object.h"
@@ -59,7 +60,7 @@ TEST_F(BringUp, EverythingThePageNeedsIsInPlaceBeforeTheFirstPage) {
     EXPECT_LT(Position(log_, call), page) << call;
   }
   ASSERT_EQ(webView_->Strings.size(), 1u);
-  EXPECT_EQ(webView_->Strings[0].Html, BuildLoaderPageHtml());
+  EXPECT_EQ(webView_->Strings[0].Html, BuildLoaderPage(ExecutableDirectory()).Html);
   EXPECT_EQ(WebViewController.Get(), controller_.Get());
   EXPECT_EQ(WebView.Get(), webView_.Get());
 }
