@@ -1,6 +1,7 @@
 // Every slot in webview_slots, called through the raw vtable of an object that
 // implements the interface: the method the table names must answer, with the
-// arguments given. And every interface identifier, against its public value.
+// arguments given. (The interface identifiers are checked on the header itself
+// by check_interface_ids.py: both compilers' copies of each must agree.)
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -318,59 +319,6 @@ INSTANTIATE_TEST_SUITE_P(
                  Call<ChannelOptions>(As<INT32>(P1)), "get_ChannelSearchKind(" + p1 + ")"},
         SlotCase{"ChannelOptions third method", slots::ChannelOptionsGetReleaseChannels,
                  Call<ChannelOptions>(As<UINT32>(P1)), "get_ReleaseChannels(" + p1 + ")"}));
-
-struct IidCase {
-  const char* name;
-  IID declared;
-  const wchar_t* published;
-};
-
-void PrintTo(const IidCase& c, std::ostream* out) { *out << c.name; }
-
-class InterfaceIdTest : public ::testing::TestWithParam<IidCase> {};
-
-TEST_P(InterfaceIdTest, MatchesThePublishedIdentifier) {
-  IID published{};
-  ASSERT_EQ(IIDFromString(GetParam().published, &published), S_OK);
-  EXPECT_TRUE(IsEqualIID(GetParam().declared, published)) << GetParam().name;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Interfaces, InterfaceIdTest,
-    ::testing::Values(
-        IidCase{"EnvironmentCompletedHandler", __uuidof(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler),
-                L"{4E8A3389-C9D8-4BD2-B6B5-124FEE6CC14D}"},
-        IidCase{"ControllerCompletedHandler", __uuidof(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler),
-                L"{6C4819F3-C9B7-4260-8127-C9F5BDE7F68C}"},
-        IidCase{"WebResourceRequestedEventHandler", __uuidof(ICoreWebView2WebResourceRequestedEventHandler),
-                L"{AB00B74C-15F1-4646-80E8-E76341D25D71}"},
-        IidCase{"NavigationStartingEventHandler", __uuidof(ICoreWebView2NavigationStartingEventHandler),
-                L"{9ADBE429-F36D-432B-9DDC-F8881FBD76E3}"},
-        IidCase{"NavigationCompletedEventHandler", __uuidof(ICoreWebView2NavigationCompletedEventHandler),
-                L"{D33A35BF-1C49-4F98-93AB-006E0533FE1C}"},
-        IidCase{"WebMessageReceivedEventHandler", __uuidof(ICoreWebView2WebMessageReceivedEventHandler),
-                L"{57213F19-00E6-49FA-8E07-898EA01ECBD2}"},
-        IidCase{"NavigationStartingEventArgs", __uuidof(ICoreWebView2NavigationStartingEventArgs),
-                L"{5B495469-E119-438A-9B18-7604F25F2E49}"},
-        IidCase{"NavigationCompletedEventArgs", __uuidof(ICoreWebView2NavigationCompletedEventArgs),
-                L"{30D68B7D-20D9-4752-A9CA-EC8448FBB5C1}"},
-        IidCase{"WebMessageReceivedEventArgs", __uuidof(ICoreWebView2WebMessageReceivedEventArgs),
-                L"{0F99A40C-E962-4207-9E92-E3D542EFF849}"},
-        IidCase{"HttpRequestHeaders", __uuidof(ICoreWebView2HttpRequestHeaders),
-                L"{E86CAC0E-5523-465C-B536-8FB9FC8C8C60}"},
-        IidCase{"WebResourceRequest", __uuidof(ICoreWebView2WebResourceRequest),
-                L"{97055CD4-512C-4264-8B5F-E3F446CEA6A5}"},
-        IidCase{"WebResourceRequestedEventArgs", __uuidof(ICoreWebView2WebResourceRequestedEventArgs),
-                L"{453E667F-12C7-49D4-BE6D-DDBE7956F57A}"},
-        IidCase{"Settings", __uuidof(ICoreWebView2Settings), L"{E562E4F0-D7FA-43AC-8D71-C05150499F00}"},
-        IidCase{"Settings2", __uuidof(ICoreWebView2Settings2), L"{EE9A0F68-F46C-4E32-AC23-EF8CAC224D2A}"},
-        IidCase{"Settings3", __uuidof(ICoreWebView2Settings3), L"{FDB5AB74-AF33-4854-84F0-0A631DEB5EBA}"},
-        IidCase{"WebView", __uuidof(ICoreWebView2), L"{76ECEACB-0462-4D94-AC83-423A6793775E}"},
-        IidCase{"Controller", __uuidof(ICoreWebView2Controller), L"{4D00C0D1-9434-4EB6-8078-8697A560334F}"},
-        IidCase{"Controller2", __uuidof(ICoreWebView2Controller2), L"{C979903E-D4CA-4228-92EB-47EE3FA96EAB}"},
-        IidCase{"Environment", __uuidof(ICoreWebView2Environment), L"{B96D755E-0319-4E92-A296-23436F46A1FC}"},
-        IidCase{"EdgeViewOptions", __uuidof(IWebViewEdgeViewOptions), L"{0EA2394C-96E6-4AE3-8F9A-8473ABEF3732}"},
-        IidCase{"ChannelOptions", __uuidof(IWebViewChannelOptions), L"{C48D539F-E39F-441C-AE68-1F66E570BDC5}"}));
 
 TEST(PlainTypes, HaveThePublicLayout) {
   EXPECT_EQ(sizeof(EventRegistrationToken), 8u);

@@ -8,6 +8,7 @@
 
 #include "host/cng_functions.h"
 #include "host/compute_signature.h"
+#include "tests/shell/import_patch.h"
 
 namespace quarvelin {
 namespace {
@@ -31,10 +32,39 @@ TEST(CngLoading, TheFunctionsComeFromTheSystemFoldersBcrypt) {
   EXPECT_EQ(Lower(path), Lower(std::wstring(system) + L"\\bcrypt.dll"));
 }
 
+// Every load of bcrypt.dll the signer asks the system for, whichever of the
+// wide loading functions it uses.
+int BcryptLoads = 0;
+decltype(&LoadLibraryExW) SystemLoadLibraryExW = nullptr;
+decltype(&LoadLibraryW) SystemLoadLibraryW = nullptr;
+
+void CountIfBcrypt(LPCWSTR name) {
+  if (name != nullptr && Lower(name).find(L"bcrypt") != std::wstring::npos) ++BcryptLoads;
+}
+HMODULE WINAPI CountingLoadLibraryExW(LPCWSTR name, HANDLE file, DWORD flags) {
+  CountIfBcrypt(name);
+  return SystemLoadLibraryExW(name, file, flags);
+}
+HMODULE WINAPI CountingLoadLibraryW(LPCWSTR name) {
+  CountIfBcrypt(name);
+  return SystemLoadLibraryW(name);
+}
+
 TEST(CngLoading, LoadsOnceForEverySigning) {
-  const CngFunctions* first = Cng();
+  testing::ScopedImportPatch loadEx("kernel32.dll", "LoadLibraryExW", reinterpret_cast<void*>(&CountingLoadLibraryExW));
+  testing::ScopedImportPatch load("kernel32.dll", "LoadLibraryW", reinterpret_cast<void*>(&CountingLoadLibraryW));
+  ASSERT_TRUE(loadEx.Patched()) << "the signer loads bcrypt.dll through LoadLibraryExW";
+  SystemLoadLibraryExW = loadEx.Original<decltype(&LoadLibraryExW)>();
+  if (load.Patched()) SystemLoadLibraryW = load.Original<decltype(&LoadLibraryW)>();
+  BcryptLoads = 0;
+
+  // The first signing in this program may be this one (then it loads) or an
+  // earlier test's (then it loaded already); the later ones never load.
   (void)HmacWithSigningSecret("desktop-app:1");
-  EXPECT_EQ(Cng(), first);
+  const int afterFirst = BcryptLoads;
+  EXPECT_LE(afterFirst, 1);
+  for (int i = 2; i < 7; ++i) (void)HmacWithSigningSecret("desktop-app:" + std::to_string(i));
+  EXPECT_EQ(BcryptLoads, afterFirst) << "bcrypt.dll was loaded again for a later signing";
 }
 
 }  // namespace
