@@ -1,4 +1,11 @@
 # HomeUrl: the https origin of the game's web service, a constant of the build.
+#
+# Result for the rest of the build, besides QUARVELIN_HOME_URL:
+#   QUARVELIN_HOME_URL_IS_PLACEHOLDER  TRUE when the host is a reserved example name
+#   QUARVELIN_RELEASE_GUARDS           preprocessor lines that stop the compile of a
+#                                      Release chosen at build time (SigningSecret.cmake
+#                                      adds its own and writes them out)
+set(QUARVELIN_RELEASE_GUARDS "")
 set(QUARVELIN_HOME_URL "https://play.quarvelin.example" CACHE STRING
     "The game's https origin, without a trailing slash (for example https://play.quarvelin.example)")
 
@@ -44,6 +51,40 @@ if(_home_url MATCHES ":([0-9]+)$")
       "-DQUARVELIN_HOME_URL=${_home_url_without_port}")
   endif()
 endif()
+
+# A Release goes to players, so it must go to the studio's real site. A host
+# under a name reserved for documentation (.example, example.com/.net/.org) or
+# for names that never resolve (.invalid) cannot be one: the default is such a
+# placeholder. Names reserved for testing (.test, .localhost) stay allowed, so
+# a studio can package a trial for a staging server on its own network.
+option(QUARVELIN_ALLOW_PLACEHOLDER_HOME_URL
+       "Allow a Release build to go to a reserved placeholder origin (.example, .invalid, example.com/.net/.org)" OFF)
+string(REGEX REPLACE "^https://([^:]*)(:[0-9]+)?$" "\\1" _home_url_host "${_home_url}")
+if(_home_url_host MATCHES "(^|\\.)(example|invalid)$" OR _home_url_host MATCHES "(^|\\.)example\\.(com|net|org)$")
+  set(QUARVELIN_HOME_URL_IS_PLACEHOLDER TRUE)
+else()
+  set(QUARVELIN_HOME_URL_IS_PLACEHOLDER FALSE)
+endif()
+string(TOUPPER "${CMAKE_BUILD_TYPE}" _home_url_build_type)
+if(QUARVELIN_HOME_URL_IS_PLACEHOLDER AND NOT QUARVELIN_ALLOW_PLACEHOLDER_HOME_URL)
+  if(_home_url_build_type STREQUAL "RELEASE")
+    message(FATAL_ERROR
+      "A Release build must not go to the placeholder origin ${_home_url}: its host lies under a name reserved for "
+      "examples (.example, .invalid, example.com/.net/.org), so the players' shell would reach no game. Give the "
+      "game's origin with -DQUARVELIN_HOME_URL=https://<the game's host>, or pass "
+      "-DQUARVELIN_ALLOW_PLACEHOLDER_HOME_URL=ON to build a Release with the placeholder anyway.")
+  endif()
+  # Multi-configuration generators choose Release only at build time; the
+  # release guard in the generated signing source refuses to compile instead.
+  string(APPEND QUARVELIN_RELEASE_GUARDS
+         "#if defined(QUARVELIN_RELEASE_BUILD)\n#error \"A Release build must not go to the placeholder origin ${_home_url}: "
+         "set QUARVELIN_HOME_URL, or QUARVELIN_ALLOW_PLACEHOLDER_HOME_URL=ON\"\n#endif\n")
+endif()
+if(QUARVELIN_HOME_URL_IS_PLACEHOLDER AND _home_url_build_type STREQUAL "RELEASE")
+  message(WARNING "This Release build goes to the placeholder origin ${_home_url} (QUARVELIN_ALLOW_PLACEHOLDER_HOME_URL=ON).")
+endif()
+unset(_home_url_build_type)
+unset(_home_url_host)
 
 # The canonical form is what the build uses (build_config.h, the tests, and
 # whatever reads the cache).

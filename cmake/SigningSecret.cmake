@@ -10,6 +10,7 @@
 #   QUARVELIN_SCRAMBLED_SECRET_SOURCE  the generated source to compile
 #   QUARVELIN_SIGNING_SECRET_PATH      the secret file in use, as an absolute path
 #   QUARVELIN_SIGNING_SECRET_IS_DEV    TRUE when the development secret is used
+#   QUARVELIN_DOCTOR_SIGNS             TRUE when quarvelin-doctor has its sign command
 
 set(QUARVELIN_DEV_SIGNING_SECRET_FILE ${CMAKE_SOURCE_DIR}/config/dev-signing-secret.hex)
 set(QUARVELIN_SIGNING_SECRET_FILE ${QUARVELIN_DEV_SIGNING_SECRET_FILE} CACHE FILEPATH
@@ -62,6 +63,12 @@ else()
 endif()
 unset(_quarvelin_dev_secret_hex)
 
+# quarvelin-doctor sign prints valid headers for any second, past or future.
+# With the studio's secret inside, anyone who installed the game could forge
+# requests with it; so only a build with the development secret has the
+# command, and the doctor of any other build carries no secret at all.
+set(QUARVELIN_DOCTOR_SIGNS ${QUARVELIN_SIGNING_SECRET_IS_DEV})
+
 string(TOUPPER "${CMAKE_BUILD_TYPE}" _quarvelin_build_type)
 if(QUARVELIN_SIGNING_SECRET_IS_DEV)
   if(_quarvelin_build_type STREQUAL "RELEASE" AND NOT QUARVELIN_ALLOW_DEV_SECRET)
@@ -98,12 +105,13 @@ string(STRIP "${_quarvelin_scrambled}" _quarvelin_scrambled)
 unset(_quarvelin_secret_hex)
 
 # Multi-configuration generators choose Release only at build time; the
-# generated source then refuses to compile instead.
-set(_quarvelin_release_guard "")
+# generated source then refuses to compile instead (HomeUrl.cmake's guard
+# against the placeholder origin comes first).
 if(QUARVELIN_SIGNING_SECRET_IS_DEV AND NOT QUARVELIN_ALLOW_DEV_SECRET)
-  set(_quarvelin_release_guard
+  string(APPEND QUARVELIN_RELEASE_GUARDS
       "#if defined(QUARVELIN_RELEASE_BUILD)\n#error \"A Release build must not carry the development signing secret: set QUARVELIN_SIGNING_SECRET_FILE, or QUARVELIN_ALLOW_DEV_SECRET=ON\"\n#endif\n")
 endif()
+set(_quarvelin_release_guard "${QUARVELIN_RELEASE_GUARDS}")
 
 set(QUARVELIN_SCRAMBLED_SECRET_SOURCE ${CMAKE_BINARY_DIR}/generated/signing/scrambled_signing_secret.cpp)
 file(CONFIGURE OUTPUT ${QUARVELIN_SCRAMBLED_SECRET_SOURCE} CONTENT

@@ -4,8 +4,11 @@ an explicit default port, a port with a leading zero, a path, a query, a
 fragment and user information stop the configure step with a message. For
 every accepted form, the request filter the shell registers (HomeUrl + "/*",
 matched case-sensitively as the runtime does) matches what a browser requests
-for that origin, as the WHATWG URL parser (Node's) writes it. Configures only,
-without tests, in one scratch build tree."""
+for that origin, as the WHATWG URL parser (Node's) writes it. A Release build
+refuses an origin under a reserved example name (.example, .invalid,
+example.com/.net/.org) unless QUARVELIN_ALLOW_PLACEHOLDER_HOME_URL=ON, and
+takes a studio's (.test included). Configures only, without tests, in one
+scratch build tree."""
 import os
 import re
 import shutil
@@ -21,9 +24,12 @@ scratch = tempfile.mkdtemp(prefix="quarvelin-home-url-configure-")
 build = os.path.join(scratch, "build")
 
 
-def configure(home_url):
+def configure(home_url, build_type="RelWithDebInfo", allow_placeholder="OFF"):
+    # The development secret is allowed so that a Release stops, if at all, at the origin.
     command = ["cmake", "-S", SOURCE, "-B", build, "-G", "Ninja", f"--toolchain={TOOLCHAIN}",
-               "-DQUARVELIN_BUILD_TESTS=OFF", f"-DQUARVELIN_HOME_URL={home_url}"]
+               "-DQUARVELIN_BUILD_TESTS=OFF", "-DQUARVELIN_BUILD_INSTALLER=OFF", f"-DCMAKE_BUILD_TYPE={build_type}",
+               "-DQUARVELIN_ALLOW_DEV_SECRET=ON", f"-DQUARVELIN_ALLOW_PLACEHOLDER_HOME_URL={allow_placeholder}",
+               f"-DQUARVELIN_HOME_URL={home_url}"]
     result = subprocess.run(command, capture_output=True, text=True, timeout=300)
     return result.returncode, " ".join((result.stdout + result.stderr).split())
 
@@ -67,6 +73,44 @@ REFUSED = [
     ("http://play.quarvelin.example", "not an https origin"),
 ]
 
+PLACEHOLDER_REFUSAL = "A Release build must not go to the placeholder origin"
+RELEASE_REFUSED = [
+    "https://play.quarvelin.example",
+    "https://Play.Quarvelin.Example:8443",
+    "https://example",
+    "https://game.invalid",
+    "https://example.com",
+    "https://www.example.org",
+    "https://cdn.example.net:9443",
+]
+RELEASE_ACCEPTED = [
+    "https://play.quarvelin-studio.test",
+    "https://play.example-studio.test",
+    "https://play.example.community",
+    "https://notexample.com",
+    "https://example.com.studio.net",
+]
+
+
+def release_checks():
+    for given in RELEASE_REFUSED:
+        code, output = configure(given, build_type="Release")
+        if code == 0:
+            failures.append(f"Release {given}: configure succeeded, expected a refusal")
+        elif PLACEHOLDER_REFUSAL not in output or "-DQUARVELIN_ALLOW_PLACEHOLDER_HOME_URL=ON" not in output:
+            failures.append(f"Release {given}: the message does not say what is refused and the way out: {output[-600:]}")
+        code, output = configure(given, build_type="Release", allow_placeholder="ON")
+        if code != 0:
+            failures.append(f"Release {given}, placeholder allowed: configure failed: {output[-600:]}")
+        elif "This Release build goes to the placeholder origin" not in output:
+            failures.append(f"Release {given}, placeholder allowed: no warning that it goes to the placeholder")
+    for given in RELEASE_ACCEPTED:
+        code, output = configure(given, build_type="Release")
+        if code != 0:
+            failures.append(f"Release {given}: configure failed: {output[-600:]}")
+        elif "placeholder" in output:
+            failures.append(f"Release {given}: called a placeholder: {output[-600:]}")
+
 
 def main():
     try:
@@ -83,6 +127,7 @@ def main():
                     failures.append(f"{given}: the filter {home + '/*'!r} misses the browser's request {request!r}")
                 if not request.startswith(home):
                     failures.append(f"{given}: {request!r} would not count as the game's page (HomeUrl {home!r})")
+        release_checks()
         for given, text in REFUSED:
             code, output = configure(given)
             if code == 0:

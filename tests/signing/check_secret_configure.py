@@ -31,7 +31,7 @@ def write(name, text):
 def configure(secret_file=None, build_type="RelWithDebInfo", allow_dev="OFF"):
     command = ["cmake", "-S", SOURCE, "-B", build, "-G", "Ninja", f"--toolchain={TOOLCHAIN}",
                "-DQUARVELIN_BUILD_TESTS=OFF", f"-DCMAKE_BUILD_TYPE={build_type}",
-               f"-DQUARVELIN_ALLOW_DEV_SECRET={allow_dev}",
+               f"-DQUARVELIN_ALLOW_DEV_SECRET={allow_dev}", "-DQUARVELIN_HOME_URL=https://play.quarvelin-studio.test",
                f"-DQUARVELIN_SIGNING_SECRET_FILE={secret_file or DEV_SECRET_FILE}"]
     result = subprocess.run(command, capture_output=True, text=True, timeout=300)
     # CMake wraps long messages; compare with the white space folded.
