@@ -37,10 +37,10 @@ for name in sorted(os.listdir(bin_dir)):
         if pattern in data:
             failures.append(f"{name} contains the secret's {what}")
 
-# The scan looks at the right bytes: the doctor signs, so it carries the scrambled form.
-doctor = os.path.join(bin_dir, "quarvelin-doctor.exe")
-if os.path.isfile(doctor) and scrambled not in open(doctor, "rb").read():
-    failures.append("quarvelin-doctor.exe does not carry the scrambled secret; the scan proves nothing")
+# The scan looks at the right bytes: the shell signs, so it carries the scrambled form.
+shell = os.path.join(bin_dir, "Quarvelin.exe")
+if os.path.isfile(shell) and scrambled not in open(shell, "rb").read():
+    failures.append("Quarvelin.exe does not carry the scrambled secret; the scan proves nothing")
 
 source = open(generated, encoding="ascii").read()
 numbers = bytes(int(token, 16) for token in re.findall(r"0x([0-9a-fA-F]{1,2})\b", source[source.index("{"):source.rindex("}")]))

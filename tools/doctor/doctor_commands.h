@@ -8,6 +8,7 @@
 namespace quarvelin::doctor {
 
 int RunPageCommand(std::span<const std::wstring_view> args);
+// Only in a build with the development secret (QUARVELIN_DOCTOR_SIGNS).
 int RunSignCommand(std::span<const std::wstring_view> args);
 int RunRuntimeCommand(std::span<const std::wstring_view> args);
 int RunVersionCommand(std::span<const std::wstring_view> args);

@@ -17,9 +17,22 @@ constexpr std::string_view Usage =
     "commands:\n"
     "  page loader            write the finished start-up page (UTF-8) to standard output\n"
     "  page error             write the finished connection-error page (UTF-8) to standard output\n"
+#if QUARVELIN_DOCTOR_SIGNS
     "  sign [--at SECONDS]    print the three signed request headers for now or for the given second\n"
+#endif
     "  runtime [--create]     show the web view runtime the shell would use, and why\n"
     "  --version              print the product, version, company and copyright\n";
+
+#if !QUARVELIN_DOCTOR_SIGNS
+// A players' doctor carries no signing secret: signed headers for any second
+// would let anyone with the game forge its requests.
+int RefuseSignCommand() {
+  WriteErr(
+      "quarvelin-doctor: sign is not available: this is a players' build, which carries no signing secret. "
+      "Only a development build (with the development secret) signs requests on request.\n");
+  return 2;
+}
+#endif
 }  // namespace
 
 void WriteOut(std::string_view utf8) {
@@ -55,7 +68,11 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring_view command = args.front();
   const std::span<const std::wstring_view> rest(args.data() + 1, args.size() - 1);
   if (command == L"page") return RunPageCommand(rest);
+#if QUARVELIN_DOCTOR_SIGNS
   if (command == L"sign") return RunSignCommand(rest);
+#else
+  if (command == L"sign") return RefuseSignCommand();
+#endif
   if (command == L"runtime") return RunRuntimeCommand(rest);
   if (command == L"--version") return RunVersionCommand(rest);
   return UsageError("unknown command");
