@@ -14,6 +14,7 @@ import path from 'node:path';
 
 import { chromium } from 'playwright-core';
 
+import { REFUSAL_BODY } from '../../server/verify-signature.mjs';
 import { makeCert, signedHeaders, startServer, tempDir } from './server_harness.mjs';
 
 const work = tempDir('quarvelin-game-page-');
@@ -137,7 +138,7 @@ describe('the game page in Chromium', { timeout: 120000 }, () => {
     const page = await context.newPage();
     const response = await page.goto(`${gameOrigin}/`);
     assert.equal(response.status(), 401);
-    assert.equal((await page.textContent('body')).trim(), 'unsigned');
+    assert.equal((await page.textContent('body')).trim(), REFUSAL_BODY.trim());
     await page.close();
   });
 });

@@ -14,6 +14,7 @@ import path from 'node:path';
 import tls from 'node:tls';
 
 import { parseCommandLine } from '../../server/game-server.mjs';
+import { DEFAULT_WINDOW_SECONDS, REFUSAL_BODY } from '../../server/verify-signature.mjs';
 import {
   TEST_ENV, makeCert, nowSeconds, serverScript, signedHeaders, startServer, tempDir,
 } from './server_harness.mjs';
@@ -59,7 +60,7 @@ describe('ready line', () => {
 });
 
 describe('the game origin', () => {
-  const stale = nowSeconds() - 301;
+  const stale = nowSeconds() - DEFAULT_WINDOW_SECONDS - 1;
   const cases = [
     ['signed', () => signedHeaders(), 200, 'verified', 'verified', ALL],
     ['no signing headers', () => ({}), 401, 'unsigned', 'unsigned', NONE],
@@ -81,7 +82,7 @@ describe('the game origin', () => {
       const { result, entries } = await logged(() => server.request('game', '/game.js', { headers: headers() }));
       assert.equal(result.status, status);
       if (status === 200) assert.match(result.body, /quarvelinGame/);
-      else assert.equal(result.body, `${reason}\n`);
+      else assert.equal(result.body, REFUSAL_BODY);
       assert.equal(entries.length, 1);
       assert.deepEqual(
         (({ origin, method, path: p, kind, verdict: v, reason: r, status: s, headers: h, mode }) => (
@@ -90,6 +91,32 @@ describe('the game origin', () => {
       assert.ok(Math.abs(Date.parse(entries[0].time) - Date.now()) < 60000, 'the line carries the time');
     });
   }
+
+  // A prober who could tell the refusals apart could find the server's clock
+  // and window from "too old" against "too new" in a dozen requests.
+  it('answers every refusal alike, whatever failed', async () => {
+    const now = nowSeconds();
+    const refusals = [
+      ['unsigned', {}],
+      ['too old', signedHeaders(now - 100000)],
+      ['too new', signedHeaders(now + 100000)],
+      ['bad signature', signedHeaders(now, anotherSecret)],
+      ['malformed timestamp', { ...signedHeaders(now), 'X-Quarvelin-Timestamp': `0${now}` }],
+      ['incomplete', { 'X-Quarvelin-Client': 'desktop-app' }],
+      ['repeated', { ...signedHeaders(now), 'X-Quarvelin-Client': ['desktop-app', 'desktop-app'] }],
+    ];
+    const answers = [];
+    const { entries } = await logged(async () => {
+      for (const [name, headers] of refusals) {
+        const { status, headers: { date, ...answerHeaders }, body } = await server.request('game', '/', { headers });
+        answers.push([name, { status, answerHeaders, body }]);
+      }
+    });
+    for (const [name, answer] of answers) assert.deepEqual(answer, answers[0][1], `${name} is answered like ${answers[0][0]}`);
+    assert.equal(answers[0][1].status, 401);
+    assert.deepEqual(entries.map((e) => e.reason), ['unsigned', 'timestamp too old', 'timestamp too new', 'bad signature',
+      'malformed timestamp', 'incomplete headers', 'repeated header']);
+  });
 
   it('answers 404 for a path it does not serve, but only after the signature check', async () => {
     assert.equal((await server.request('game', '/missing.css', { headers: signedHeaders() })).status, 404);
@@ -202,8 +229,7 @@ describe('modes', { timeout: 30000 }, () => {
     await server.setMode('wrong-secret');
     const { result, entries } = await logged(() => server.request('game', '/', { headers: signedHeaders() }));
     assert.equal(result.status, 401);
-    assert.equal(result.body, 'bad signature\n');
-    assert.equal(entries[0].mode, 'wrong-secret');
+    assert.deepEqual([entries[0].reason, entries[0].mode], ['bad signature', 'wrong-secret']);
     await server.setMode('normal');
     assert.equal((await server.request('game', '/', { headers: signedHeaders() })).status, 200);
   });
@@ -263,9 +289,10 @@ describe('command line', { timeout: 60000 }, () => {
     const other = await startServer({ certDir, args: ['--secret', secretFile, '--window', '10'] });
     try {
       assert.equal((await other.request('game', '/', { headers: signedHeaders(nowSeconds(), anotherSecret) })).status, 200);
-      assert.equal((await other.request('game', '/', { headers: signedHeaders() })).body, 'bad signature\n');
-      const old = await other.request('game', '/', { headers: signedHeaders(nowSeconds() - 60, anotherSecret) });
-      assert.equal(old.body, 'timestamp too old\n');
+      await other.request('game', '/', { headers: signedHeaders() });
+      await other.request('game', '/', { headers: signedHeaders(nowSeconds() - 60, anotherSecret) });
+      assert.deepEqual((await other.logSince(0)).map((e) => [e.status, e.reason]),
+        [[200, 'verified'], [401, 'bad signature'], [401, 'timestamp too old']]);
     } finally {
       await other.stop();
     }

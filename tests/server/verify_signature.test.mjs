@@ -1,12 +1,16 @@
 // The verification module against docs/signing.md: a table of header sets
-// and their verdicts, the document's worked example recomputed, and the
-// secret file loader.
+// and their verdicts, repeated headers in each form Node gives them, a list
+// of secrets during a roll-over, the document's worked example recomputed,
+// and the secret file loader.
 //
 // usage: node --test tests/server/verify_signature.test.mjs
-import { describe, it } from 'node:test';
+import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
+import { once } from 'node:events';
 import fs from 'node:fs';
+import http from 'node:http';
+import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -31,20 +35,33 @@ const signed = (timestamp, key = secret) => ({
 });
 const without = (headers, name) => Object.fromEntries(Object.entries(headers).filter(([k]) => k !== name));
 const withValue = (headers, name, value) => ({ ...headers, [name]: value });
+const W = DEFAULT_WINDOW_SECONDS;
+const VERIFIED = { ok: true, reason: REASONS.verified, secretIndex: 0 };
+const refused = (reason) => ({ ok: false, reason });
 
 describe('verifySignature', () => {
   const good = signed(NOW);
   const cases = [
     ['signed now', good, REASONS.verified],
-    ['signed at the window\'s old edge', signed(NOW - 300), REASONS.verified],
-    ['signed at the window\'s new edge', signed(NOW + 300), REASONS.verified],
+    ['signed at the window\'s old edge', signed(NOW - W), REASONS.verified],
+    ['signed at the window\'s new edge', signed(NOW + W), REASONS.verified],
     ['no headers at all', {}, REASONS.unsigned],
     ['unrelated headers only', { host: 'play.quarvelin.example', accept: '*/*' }, REASONS.unsigned],
     ['client missing', without(good, 'x-quarvelin-client'), REASONS.incomplete],
     ['timestamp missing', without(good, 'x-quarvelin-timestamp'), REASONS.incomplete],
     ['signature missing', without(good, 'x-quarvelin-signature'), REASONS.incomplete],
     ['client only', { 'x-quarvelin-client': 'desktop-app' }, REASONS.incomplete],
-    ['client repeated', withValue(good, 'x-quarvelin-client', ['desktop-app', 'desktop-app']), REASONS.repeated],
+    ['client repeated, as headersDistinct gives it', withValue(good, 'x-quarvelin-client', ['desktop-app', 'desktop-app']), REASONS.repeated],
+    ['client repeated, as req.headers merges it', withValue(good, 'x-quarvelin-client', 'desktop-app, desktop-app'), REASONS.repeated],
+    ['timestamp repeated, as req.headers merges it', withValue(good, 'x-quarvelin-timestamp', `${NOW}, ${NOW}`), REASONS.repeated],
+    ['signature repeated, as req.headers merges it', withValue(good, 'x-quarvelin-signature',
+      `${good['x-quarvelin-signature']}, ${good['x-quarvelin-signature']}`), REASONS.repeated],
+    ['a comma after the client', withValue(good, 'x-quarvelin-client', 'desktop-app,'), REASONS.repeated],
+    ['signature under two spellings', { ...good, 'X-Quarvelin-Signature': good['x-quarvelin-signature'] }, REASONS.repeated],
+    ['client under two spellings, one of them empty', { ...good, 'X-QUARVELIN-CLIENT': '' }, REASONS.repeated],
+    ['every header as a one-line array, as headersDistinct gives them',
+      Object.fromEntries(Object.entries(good).map(([k, v]) => [k, [v]])), REASONS.verified],
+    ['client as an empty array', withValue(good, 'x-quarvelin-client', []), REASONS.incomplete],
     ['wrong client', withValue(good, 'x-quarvelin-client', 'browser'), REASONS.wrongClient],
     ['client in upper case', withValue(good, 'x-quarvelin-client', 'DESKTOP-APP'), REASONS.wrongClient],
     ['client with a trailing space', withValue(good, 'x-quarvelin-client', 'desktop-app '), REASONS.wrongClient],
@@ -57,8 +74,8 @@ describe('verifySignature', () => {
     ['space around the digits', { ...signed(` ${NOW}`) }, REASONS.malformedTimestamp],
     ['empty timestamp', { ...signed('') }, REASONS.malformedTimestamp],
     ['beyond a safe integer', { ...signed('9007199254740993') }, REASONS.malformedTimestamp],
-    ['one second too old', signed(NOW - 301), REASONS.tooOld],
-    ['one second too new', signed(NOW + 301), REASONS.tooNew],
+    ['one second too old', signed(NOW - W - 1), REASONS.tooOld],
+    ['one second too new', signed(NOW + W + 1), REASONS.tooNew],
     ['zero, long ago', signed(0), REASONS.tooOld],
     ['before 1970', signed(-1), REASONS.tooOld],
     ['signature in upper case', withValue(good, 'x-quarvelin-signature', good['x-quarvelin-signature'].toUpperCase()), REASONS.malformedSignature],
@@ -71,20 +88,30 @@ describe('verifySignature', () => {
   ];
   for (const [name, headers, reason] of cases) {
     it(`${name}: ${reason}`, () => {
-      assert.deepEqual(verifySignature(headers, NOW, { secret }), { ok: reason === REASONS.verified, reason });
+      assert.deepEqual(verifySignature(headers, NOW, { secret }), reason === REASONS.verified ? VERIFIED : refused(reason));
     });
   }
 
-  it('reads header names in any case and from a WHATWG Headers object', () => {
+  it('reads header names in any case, from a WHATWG Headers object and from a Map', () => {
     const mixed = Object.fromEntries(Object.entries(good).map(([k, v]) => [k.toUpperCase(), v]));
     assert.equal(verifySignature(mixed, NOW, { secret }).reason, REASONS.verified);
     assert.equal(verifySignature(new Headers(good), NOW, { secret }).reason, REASONS.verified);
     assert.equal(verifySignature(new Headers(without(good, 'x-quarvelin-client')), NOW, { secret }).reason, REASONS.incomplete);
     assert.equal(verifySignature(new Headers(), NOW, { secret }).reason, REASONS.unsigned);
+    const twice = new Headers(good);
+    twice.append('X-Quarvelin-Timestamp', String(NOW));
+    assert.equal(verifySignature(twice, NOW, { secret }).reason, REASONS.repeated);
+    assert.equal(verifySignature(new Map(Object.entries(mixed)), NOW, { secret }).reason, REASONS.verified);
+    const map = new Map(Object.entries(good)).set('X-Quarvelin-Client', 'desktop-app');
+    assert.equal(verifySignature(map, NOW, { secret }).reason, REASONS.repeated);
+  });
+
+  it('refuses header values that are neither text nor lists of text', () => {
+    assert.throws(() => verifySignature(withValue(good, 'x-quarvelin-timestamp', NOW), NOW, { secret }), TypeError);
+    assert.throws(() => verifySignature(withValue(good, 'x-quarvelin-client', [null]), NOW, { secret }), TypeError);
   });
 
   it('takes its window from the options, the same in both directions', () => {
-    assert.equal(DEFAULT_WINDOW_SECONDS, 300);
     assert.equal(verifySignature(signed(NOW - 30), NOW, { secret, windowSeconds: 30 }).reason, REASONS.verified);
     assert.equal(verifySignature(signed(NOW - 31), NOW, { secret, windowSeconds: 30 }).reason, REASONS.tooOld);
     assert.equal(verifySignature(signed(NOW + 31), NOW, { secret, windowSeconds: 30 }).reason, REASONS.tooNew);
@@ -100,6 +127,8 @@ describe('verifySignature', () => {
     assert.throws(() => verifySignature(good, NOW, {}), TypeError);
     assert.throws(() => verifySignature(good, NOW, { secret: secret.subarray(0, 32) }), TypeError);
     assert.throws(() => verifySignature(good, NOW, { secret: secret.toString('hex') }), TypeError);
+    assert.throws(() => verifySignature(good, NOW, { secret: [] }), TypeError);
+    assert.throws(() => verifySignature(good, NOW, { secret: [secret, secret.subarray(0, 32)] }), TypeError);
     assert.throws(() => verifySignature(good, NOW, { secret, windowSeconds: -1 }), TypeError);
     assert.throws(() => verifySignature(good, NOW, { secret, windowSeconds: 1.5 }), TypeError);
     assert.throws(() => verifySignature(good, NOW * 1000 + 0.5, { secret }), TypeError);
@@ -114,6 +143,76 @@ describe('signingHeadersPresent', () => {
   });
 });
 
+describe('a list of secrets, while the studio rolls from one to the next', () => {
+  const previous = otherSecret;
+  const current = crypto.createHash('sha512').update('the next secret').digest();
+  const cases = [
+    ['signed with the current secret', signed(NOW, current), { ...VERIFIED, secretIndex: 0 }],
+    ['signed with the previous secret', signed(NOW, previous), { ...VERIFIED, secretIndex: 1 }],
+    ['signed with neither', signed(NOW, secret), refused(REASONS.badSignature)],
+    ['signed with the previous secret, too old', signed(NOW - W - 1, previous), refused(REASONS.tooOld)],
+  ];
+  for (const [name, headers, expected] of cases) {
+    it(`${name}: ${expected.reason}`, () => {
+      assert.deepEqual(verifySignature(headers, NOW, { secret: [current, previous] }), expected);
+    });
+  }
+
+  it('takes a list of one like the secret alone', () => {
+    assert.deepEqual(verifySignature(signed(NOW), NOW, { secret: [secret] }), VERIFIED);
+    assert.deepEqual(verifySignature(signed(NOW, previous), NOW, { secret: [secret] }), refused(REASONS.badSignature));
+  });
+});
+
+// The headers exactly as Node's HTTP server hands them over, from requests
+// written byte for byte on a socket.
+describe('headers as Node\'s server gives them', () => {
+  let server;
+  let port;
+  const received = [];
+  before(async () => {
+    server = http.createServer((req, res) => {
+      received.push({ headers: req.headers, headersDistinct: req.headersDistinct });
+      res.end();
+    });
+    server.listen(0, '127.0.0.1');
+    await once(server, 'listening');
+    port = server.address().port;
+  });
+  after(() => server.close());
+
+  // The verdicts on req.headers and on req.headersDistinct for one request
+  // whose header lines are given as [name, value] pairs.
+  async function verdictsFor(lines) {
+    const socket = net.connect(port, '127.0.0.1');
+    await once(socket, 'connect');
+    const head = lines.map(([name, value]) => `${name}: ${value}\r\n`).join('');
+    socket.end(`GET / HTTP/1.1\r\nHost: play.quarvelin.example\r\nConnection: close\r\n${head}\r\n`);
+    const count = received.length;
+    socket.resume();
+    await once(socket, 'close');
+    assert.equal(received.length, count + 1, 'the server got the request');
+    const { headers, headersDistinct } = received.at(-1);
+    return [verifySignature(headers, NOW, { secret }).reason, verifySignature(headersDistinct, NOW, { secret }).reason];
+  }
+
+  const lines = [['X-Quarvelin-Client', 'desktop-app'], ['X-Quarvelin-Timestamp', String(NOW)],
+    ['X-Quarvelin-Signature', signed(NOW)['x-quarvelin-signature']]];
+  const cases = [
+    ['each header once', lines, REASONS.verified],
+    ['none of them', [], REASONS.unsigned],
+    ['the client twice', [...lines, lines[0]], REASONS.repeated],
+    ['the timestamp twice, the second time empty', [...lines, ['X-Quarvelin-Timestamp', '']], REASONS.repeated],
+    ['the signature twice, under two spellings', [...lines, ['x-quarvelin-signature', lines[2][1]]], REASONS.repeated],
+    ['a signature from another second after the right one', [...lines, ['X-Quarvelin-Signature', signed(NOW - 1)['x-quarvelin-signature']]], REASONS.repeated],
+  ];
+  for (const [name, given, reason] of cases) {
+    it(`${name}: ${reason} from req.headers and from req.headersDistinct`, async () => {
+      assert.deepEqual(await verdictsFor(given), [reason, reason]);
+    });
+  }
+});
+
 describe('docs/signing.md worked example', () => {
   const documented = [...signingDoc.matchAll(/X-Quarvelin-Timestamp: (-?\d+)\n\s*X-Quarvelin-Signature: ([0-9a-f]{64})/g),
     ...signingDoc.matchAll(/^\| `(-?\d+)` \| \d+ \| `([0-9a-f]{64})` \|$/gm)].map((m) => [m[1], m[2]]);
@@ -126,7 +225,7 @@ describe('docs/signing.md worked example', () => {
     it(`recomputes and accepts the signature for ${timestamp}`, () => {
       assert.equal(expectedSignature(secret, timestamp), signature);
       const headers = { 'X-Quarvelin-Client': 'desktop-app', 'X-Quarvelin-Timestamp': timestamp, 'X-Quarvelin-Signature': signature };
-      assert.deepEqual(verifySignature(headers, Number(timestamp), { secret }), { ok: true, reason: REASONS.verified });
+      assert.deepEqual(verifySignature(headers, Number(timestamp), { secret }), VERIFIED);
     });
   }
 });
