@@ -148,6 +148,12 @@ export function verifySignature(headers, nowSeconds, { secret, windowSeconds = D
   if (present < 3) return verdict(REASONS.incomplete);
   if ([client, timestamp, signature].includes(REPEATED)) return verdict(REASONS.repeated);
 
+  // Every secret's HMAC is computed before any check that reads the
+  // timestamp, so that how long the answer takes does not tell a timestamp
+  // inside the window from one outside it.
+  const wellFormed = SIGNATURE_FORMAT.test(signature);
+  const secretIndex = matchingSecret(secrets, timestamp, wellFormed ? signature : '0'.repeat(64));
+
   if (client !== CLIENT_TAG) return verdict(REASONS.wrongClient);
 
   if (!TIMESTAMP_FORMAT.test(timestamp)) return verdict(REASONS.malformedTimestamp);
@@ -156,8 +162,7 @@ export function verifySignature(headers, nowSeconds, { secret, windowSeconds = D
   if (seconds < nowSeconds - windowSeconds) return verdict(REASONS.tooOld);
   if (seconds > nowSeconds + windowSeconds) return verdict(REASONS.tooNew);
 
-  if (!SIGNATURE_FORMAT.test(signature)) return verdict(REASONS.malformedSignature);
-  const secretIndex = matchingSecret(secrets, timestamp, signature);
+  if (!wellFormed) return verdict(REASONS.malformedSignature);
   return secretIndex < 0 ? verdict(REASONS.badSignature) : { ...verdict(REASONS.verified), secretIndex };
 }
 

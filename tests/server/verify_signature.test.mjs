@@ -119,6 +119,25 @@ describe('verifySignature', () => {
     assert.equal(verifySignature(signed(NOW + 1), NOW, { secret, windowSeconds: 0 }).reason, REASONS.tooNew);
   });
 
+  // A prober who could time the answers could find the window's edges.
+  it('computes every secret\'s HMAC whether or not the timestamp is in the window', () => {
+    const original = crypto.createHmac;
+    let made = 0;
+    crypto.createHmac = (...args) => { made += 1; return original(...args); };
+    try {
+      const hmacsFor = (headers) => {
+        made = 0;
+        verifySignature(headers, NOW, { secret: [secret, otherSecret] });
+        return made;
+      };
+      const outside = [signed(NOW - W - 1), signed(NOW + W + 1), signed(0), signed(`0${NOW}`)];
+      const inside = [signed(NOW, crypto.randomBytes(64)), signed(NOW), withValue(good, 'x-quarvelin-signature', 'not hex')];
+      assert.deepEqual([...outside, ...inside].map(hmacsFor), Array(outside.length + inside.length).fill(2));
+    } finally {
+      crypto.createHmac = original;
+    }
+  });
+
   it('verifies a signature made before 1970 when the server\'s clock is there too', () => {
     assert.equal(verifySignature(signed(-1), 0, { secret }).reason, REASONS.verified);
   });
