@@ -89,9 +89,15 @@ class ShellEndToEnd(unittest.TestCase):
             # a single-threaded apartment: the shell's GUI thread is one.
             factory = [e for e in calls if e["name"] == "Factory"]
             self.assertEqual([(e["result"], e["args"]["apartment"]) for e in factory], [("0x00000000", "sta")])
+            # Everything that shapes the start-up page, what it may do and
+            # which of its requests are signed is in place, once each, before
+            # it is asked for; the order among those calls is the shell's own
+            # business. Nothing follows the page while it shows.
             first = names.index("ICoreWebView2Environment::CreateCoreWebView2Controller")
-            self.assertEqual(names[first:], [
-                "ICoreWebView2Environment::CreateCoreWebView2Controller",
+            page = names.index("ICoreWebView2::NavigateToString")
+            self.assertEqual(names[page:], ["ICoreWebView2::NavigateToString"])
+            self.assertLess(first, page)
+            self.assertCountEqual(names[first + 1:page], [
                 "ICoreWebView2Controller::get_CoreWebView2",
                 "ICoreWebView2Controller::QueryInterface",
                 "ICoreWebView2Controller2::put_DefaultBackgroundColor",
@@ -137,14 +143,13 @@ class ShellEndToEnd(unittest.TestCase):
             self.assertIsNone(h.child(info, control_id=h.NOTICE_ID), "no failure notice on the normal path")
 
             icons = run.x11_icon()
-            if icons is not None:
-                self.assertTrue(icons, "the main window carries an icon")
-                sizes = {(w, hgt) for w, hgt, _ in icons}
-                self.assertIn((32, 32), sizes)
-                pixels = [((p >> 16) & 255, (p >> 8) & 255, p & 255) for w, hgt, data in icons for p in data
-                          if (p >> 24) > 200]
-                self.assertTrue(any(h.is_gold(p) for p in pixels), "the icon is the gold Q, not a default icon")
-                self.assertTrue(any(max(p) < 60 for p in pixels), "the icon has its dark face")
+            self.assertTrue(icons, "the main window carries an icon")
+            sizes = {(w, hgt) for w, hgt, _ in icons}
+            self.assertIn((32, 32), sizes)
+            pixels = [((p >> 16) & 255, (p >> 8) & 255, p & 255) for w, hgt, data in icons for p in data
+                      if (p >> 24) > 200]
+            self.assertTrue(any(h.is_gold(p) for p in pixels), "the icon is the gold Q, not a default icon")
+            self.assertTrue(any(max(p) < 60 for p in pixels), "the icon has its dark face")
             run.screenshot("start_up_page")
             self.assertEqual(run.close_and_wait(), 0)
             ledger = run.wait_for(lambda j: [e for e in j if e.get("kind") == "ledger"], 10, "the ledger")

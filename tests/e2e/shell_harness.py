@@ -237,14 +237,17 @@ class ShellRun:
 
     def x11_icon(self):
         """The icon Wine publishes for the main window (_NET_WM_ICON): a list of
-        (width, height, [argb...])."""
-        if not (shutil.which("xwininfo") and shutil.which("xprop")):
-            return None
+        (width, height, [argb...]). Without xwininfo and xprop there is no way
+        to read it: that fails, saying what to install."""
+        missing = [tool for tool in ("xwininfo", "xprop") if not shutil.which(tool)]
+        if missing:
+            raise AssertionError(f"{' and '.join(missing)} missing: install the Debian package x11-utils "
+                                 "(scripts/setup does) to read the window's icon")
         env = dict(os.environ, DISPLAY=display())
         tree = subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True, text=True).stdout
         match = re.search(r"^\s*(0x[0-9a-f]+) \"Quarvelin\": \(\"quarvelin\.exe\"", tree, re.M | re.I)
         if not match:
-            return None
+            raise AssertionError(f"{self.name}: no X11 window named Quarvelin on display {display()!r}")
         raw = subprocess.run(["xprop", "-id", match.group(1), "-notype", "32c", "_NET_WM_ICON"], env=env,
                              capture_output=True, text=True).stdout
         numbers = [int(n) for n in re.findall(r"\d+", raw.split("=", 1)[1])] if "=" in raw else []

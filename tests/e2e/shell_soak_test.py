@@ -1,7 +1,8 @@
 """Soak: 2,000 cycles of the overlay over a load of the game that fails, the
 error page, and its "retry", through the stand-in runtime, with a successful
-load at the end. The shell's handle count, GDI objects (where the platform
-reports them) and private bytes must stay flat, and the stand-in's reference
+load at the end. The shell's handle count, GDI objects (from the system, or
+counted in the process's GDI handle table where the system reports none, as
+under Wine) and private bytes must stay flat, and the stand-in's reference
 ledger must balance at exit. (Only the shell's own pages may ask for the game,
 so a cycle runs through the error page; a loaded game never asks again.)"""
 
@@ -51,8 +52,11 @@ def main():
 
         def sample(label):
             info = run.probe("info")[-1]["process"]
+            # GetGuiResources reads 0 under Wine: then the shell's GDI handle
+            # table is counted instead.
             samples[label] = {"handles": info["system_handle_count"] if info["handle_count"] <= 0
-                              else info["handle_count"], "gdi": info["gdi_objects"],
+                              else info["handle_count"],
+                              "gdi": info["gdi_objects"] if info["gdi_objects"] > 0 else info["gdi_table_objects"],
                               "private_bytes": run.private_bytes(), "cycles": counted["failure"]}
             print(f"{label}: {samples[label]}", flush=True)
 
@@ -86,10 +90,13 @@ def main():
         early, late = samples["early"], samples["late"]
         if late["handles"] - early["handles"] > HANDLE_TOLERANCE:
             failures.append(f"handle count grew: {early['handles']} -> {late['handles']}")
-        if early["gdi"] > 0 and late["gdi"] - early["gdi"] > GDI_TOLERANCE:
-            failures.append(f"GDI objects grew: {early['gdi']} -> {late['gdi']}")
-        if early["gdi"] == 0:
-            print("GDI objects: not reported by this platform (GetGuiResources gives 0 under Wine)")
+        if early["gdi"] <= 0 or late["gdi"] <= 0:
+            print("GDI objects flat: NOT CHECKED, the platform reported no count (GetGuiResources and the GDI "
+                  f"handle table): {early['gdi']} -> {late['gdi']}")
+        else:
+            print(f"GDI objects: {early['gdi']} -> {late['gdi']}")
+            if late["gdi"] - early["gdi"] > GDI_TOLERANCE:
+                failures.append(f"GDI objects grew: {early['gdi']} -> {late['gdi']}")
         mid = samples.get("mid", early)
         first_half = mid["private_bytes"] - early["private_bytes"]
         second_half = late["private_bytes"] - mid["private_bytes"]

@@ -4,7 +4,9 @@
 //   window_probe.exe <command> [<command> ...]
 //     wait <ms>           wait for the main window to exist and be visible
 //     info                one JSON line: classes, styles, title, sizes, icons,
-//                         children, handle count, GDI objects, private bytes
+//                         children, handle count, GDI objects (as the system
+//                         reports them and as counted in the GDI handle
+//                         table), private bytes
 //     minimize | restore  change the show state and wait for the move to settle
 //     screenshot <file>   the main window's client area as a 24-bit BMP
 //     close               post WM_CLOSE to the main window
@@ -157,6 +159,38 @@ SystemFigures SystemProcessFigures(DWORD pid) {
   }
 }
 
+// The live GDI objects of a process, counted in the GDI handle table its
+// process environment block points to (GdiSharedHandleTable): 24-byte
+// entries, the object's type in byte 14, zero for a free entry. Wine keeps
+// the table per process and gives it no owner, while its GetGuiResources
+// reports 0; on Windows the table is shared and each entry names its owner.
+// -1 when the table cannot be read.
+long GdiTableObjects(HANDLE process, DWORD pid) {
+  using QueryFunction = LONG(WINAPI*)(HANDLE, PROCESSINFOCLASS, void*, ULONG, ULONG*);
+  auto query = reinterpret_cast<QueryFunction>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+  PROCESS_BASIC_INFORMATION basic{};
+  if (query == nullptr || query(process, ProcessBasicInformation, &basic, sizeof(basic), nullptr) != 0) return -1;
+  constexpr size_t GdiSharedHandleTableOffset = 0xF8;  // in the 64-bit PEB
+  void* table = nullptr;
+  SIZE_T read = 0;
+  if (!ReadProcessMemory(process, reinterpret_cast<const unsigned char*>(basic.PebBaseAddress) + GdiSharedHandleTableOffset,
+                         &table, sizeof(table), &read) ||
+      table == nullptr)
+    return -1;
+  constexpr size_t EntrySize = 24;
+  constexpr size_t Entries = 0x10000;
+  std::vector<unsigned char> entries(EntrySize * Entries);
+  if (!ReadProcessMemory(process, table, entries.data(), entries.size(), &read)) return -1;
+  long live = 0;
+  for (size_t i = 0; i < read / EntrySize; ++i) {
+    const unsigned char* entry = entries.data() + i * EntrySize;
+    const unsigned owner = entry[8] | (entry[9] << 8);
+    if (entry[14] != 0 && (owner == 0 || owner == (pid & 0xFFFF))) ++live;
+  }
+  return live;
+}
+
 std::string ProcessJson(DWORD pid) {
   HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
   if (process == nullptr) process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
@@ -169,13 +203,15 @@ std::string ProcessJson(DWORD pid) {
   memory.cb = sizeof(memory);
   const BOOL haveMemory =
       GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof(memory));
+  const long gdiTable = GdiTableObjects(process, pid);
   CloseHandle(process);
   const SystemFigures system = SystemProcessFigures(pid);
-  char text[400];
+  char text[440];
   std::snprintf(text, sizeof(text),
-                "{\"handle_count\":%ld,\"gdi_objects\":%lu,\"user_objects\":%lu,\"private_bytes\":%lld,"
-                "\"working_set\":%lld,\"system_handle_count\":%ld,\"system_private_bytes\":%lld}",
-                haveHandles ? static_cast<long>(handles) : -1L, gdi, user,
+                "{\"handle_count\":%ld,\"gdi_objects\":%lu,\"gdi_table_objects\":%ld,\"user_objects\":%lu,"
+                "\"private_bytes\":%lld,\"working_set\":%lld,\"system_handle_count\":%ld,"
+                "\"system_private_bytes\":%lld}",
+                haveHandles ? static_cast<long>(handles) : -1L, gdi, gdiTable, user,
                 haveMemory ? static_cast<long long>(memory.PrivateUsage) : -1LL,
                 haveMemory ? static_cast<long long>(memory.WorkingSetSize) : -1LL, system.HandleCount,
                 system.PrivateBytes);
