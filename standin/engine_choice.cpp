@@ -5,32 +5,11 @@
 
 #include <cwchar>
 
-#include "standin/page_engine.h"
-#include "standin/runtime.h"
-#include "standin/scripted_engine.h"
-#ifndef QUARVELIN_STANDIN_WITHOUT_CHROMIUM
 #include "standin/chromium_engine.h"
-#endif
+#include "standin/page_engine.h"
+#include "standin/scripted_engine.h"
 
 namespace quarvelin::standin {
-
-namespace {
-
-#ifdef QUARVELIN_STANDIN_WITHOUT_CHROMIUM
-// Asked for, but built without: the environment fails, as with no browser.
-class MissingEngine final : public BrowserEngine {
- public:
-  HRESULT Start() override {
-    Runtime::Get().Report("this stand-in was built without its Chromium engine");
-    return E_NOTIMPL;
-  }
-  HRESULT CreatePage(WebViewWindow&, PageEvents&, std::unique_ptr<PageEngine>&) override { return E_NOTIMPL; }
-};
-
-std::shared_ptr<BrowserEngine> MakeChromiumEngine() { return std::make_shared<MissingEngine>(); }
-#endif
-
-}  // namespace
 
 std::shared_ptr<BrowserEngine> MakeBrowserEngine() {
   wchar_t name[32] = {};

@@ -1,7 +1,7 @@
 #include "standin/event_args.h"
 
 #include "base/utf_conversion.h"
-#include "standin/json.h"
+#include "standin/journal.h"
 #include "webview/co_task_string.h"
 
 namespace quarvelin::standin {
@@ -24,6 +24,12 @@ HRESULT NavigationCompletedArgs::get_IsSuccess(BOOL* success) {
   if (success == nullptr) return E_POINTER;
   *success = success_ ? TRUE : FALSE;
   return S_OK;
+}
+
+HRESULT WebMessageArgs::get_Source(LPWSTR* source) {
+  if (source == nullptr) return E_POINTER;
+  *source = MakeCoTaskString(source_);
+  return *source != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT WebMessageArgs::TryGetWebMessageAsString(LPWSTR* message) {

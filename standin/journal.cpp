@@ -1,9 +1,10 @@
 #include "standin/journal.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <cstdio>
 
-#include "standin/json.h"
 #include "base/format_hresult_hex.h"
 #include "base/utf_conversion.h"
 
@@ -28,6 +29,10 @@ double MillisecondsSinceLoad() {
   if (frequency.QuadPart == 0) return 0;
   return static_cast<double>(now.QuadPart - LoadCounter().QuadPart) * 1000.0 /
          static_cast<double>(frequency.QuadPart);
+}
+
+std::string QuoteJsonString(std::string_view utf8) {
+  return nlohmann::json(std::string(utf8)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 void JsonObjectText::Key(std::string_view key) {

@@ -34,6 +34,10 @@ class JsonObjectText {
   std::string body_ = "{";
 };
 
+// utf8 as a JSON string, quotes included. Bytes that are not UTF-8 become
+// U+FFFD, so every line stays readable JSON whatever a page or a URI held.
+std::string QuoteJsonString(std::string_view utf8);
+
 // [[name, value], ...] in the order given.
 std::string HeaderListJson(const std::vector<std::pair<std::wstring, std::wstring>>& headers);
 

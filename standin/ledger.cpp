@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "standin/json.h"
+#include <nlohmann/json.hpp>
 
 namespace quarvelin::standin {
 
@@ -34,33 +34,27 @@ long OutstandingObjectReferences(const LedgerSnapshot& snapshot) {
 }
 
 std::string LedgerMembersJson(const LedgerSnapshot& snapshot) {
-  std::string objects = "[";
+  using Json = nlohmann::ordered_json;
+  Json objects = Json::array();
   std::map<std::string, long> remaining;
   for (const LedgerObjectEntry& object : snapshot.Objects) {
-    if (objects.size() > 1) objects += ',';
-    objects += "{\"type\":" + QuoteJsonString(object.Type) + ",\"id\":" + std::to_string(object.Id) +
-               ",\"refs\":" + std::to_string(object.Refs) + "}";
+    objects.push_back({{"type", object.Type}, {"id", object.Id}, {"refs", object.Refs}});
     if (object.Refs != 0) remaining[object.Type] += object.Refs;
   }
-  objects += "]";
-  std::string handlers = "[";
+  Json handlers = Json::array();
   for (const LedgerHandlerEntry& handler : snapshot.Handlers) {
-    if (handlers.size() > 1) handlers += ',';
-    handlers += "{\"type\":" + QuoteJsonString(handler.Type) +
-                ",\"completion\":" + (handler.Completion ? "true" : "false") +
-                ",\"refs_held_by_runtime\":" + std::to_string(handler.HeldByRuntime) +
-                ",\"refs_outstanding\":" + std::to_string(handler.Outstanding) + "}";
+    handlers.push_back({{"type", handler.Type},
+                        {"completion", handler.Completion},
+                        {"refs_held_by_runtime", handler.HeldByRuntime},
+                        {"refs_outstanding", handler.Outstanding}});
   }
-  handlers += "]";
-  std::string remainingJson = "{";
-  for (const auto& [type, refs] : remaining) {
-    if (remainingJson.size() > 1) remainingJson += ',';
-    remainingJson += QuoteJsonString(type) + ":" + std::to_string(refs);
-  }
-  remainingJson += "}";
-  return "\"objects\":" + objects + ",\"handlers\":" + handlers +
-         ",\"outstanding_object_refs\":" + std::to_string(OutstandingObjectReferences(snapshot)) +
-         ",\"remaining\":" + remainingJson + ",\"balanced\":" + (IsBalanced(snapshot) ? "true" : "false");
+  const Json members = {{"objects", std::move(objects)},
+                        {"handlers", std::move(handlers)},
+                        {"outstanding_object_refs", OutstandingObjectReferences(snapshot)},
+                        {"remaining", remaining},
+                        {"balanced", IsBalanced(snapshot)}};
+  const std::string text = members.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return text.substr(1, text.size() - 2);  // without the braces: the journal line adds its own members first
 }
 
 void Ledger::Add(TrackedObject* object) {

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "standin/com_refs.h"
-#include "standin/json.h"
 #include "base/environment_variable.h"
 #include "base/unique_any.h"
 

@@ -1,8 +1,9 @@
 #include "standin/scenario.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
-#include "standin/json.h"
 #include "base/utf_conversion.h"
 #include "standin/text.h"
 
@@ -10,47 +11,92 @@ namespace quarvelin::standin {
 
 namespace {
 
+using Json = nlohmann::json;
+
+// The accessors below never throw: a value of another type reads as absent,
+// empty or NaN, and the readers turn that into a problem line.
+const Json* Find(const Json& object, const char* key) {
+  if (!object.is_object()) return nullptr;
+  const auto found = object.find(key);
+  return found != object.end() ? &*found : nullptr;
+}
+
+const std::string& StringOf(const Json& value) {
+  static const std::string none;
+  const std::string* text = value.get_ptr<const std::string*>();
+  return text != nullptr ? *text : none;
+}
+
+double NumberOf(const Json& value) {
+  if (const double* number = value.get_ptr<const double*>()) return *number;
+  if (const auto* number = value.get_ptr<const Json::number_integer_t*>()) return static_cast<double>(*number);
+  if (const auto* number = value.get_ptr<const Json::number_unsigned_t*>()) return static_cast<double>(*number);
+  return std::nan("");
+}
+
+const Json::array_t& ItemsOf(const Json& value) {
+  static const Json::array_t none;
+  const Json::array_t* items = value.get_ptr<const Json::array_t*>();
+  return items != nullptr ? *items : none;
+}
+
 class Reader {
  public:
   explicit Reader(std::vector<std::string>& problems) : problems_(problems) {}
 
   void Problem(const std::string& where, const std::string& what) { problems_.push_back(where + ": " + what); }
 
-  void ReadBool(const JsonValue& object, const char* key, const std::string& where, bool& out) {
-    const JsonValue* value = object.Find(key);
-    if (value == nullptr) return;
-    if (!value->IsBool()) return Problem(where + "." + key, "expected true or false");
-    out = value->AsBool();
+  // The object at key, or null (with a problem when it is there but no object).
+  const Json* Object(const Json& parent, const char* key, const std::string& where) {
+    const Json* value = Find(parent, key);
+    if (value == nullptr || value->is_object()) return value;
+    Problem(where, "expected an object");
+    return nullptr;
   }
 
-  void ReadInt(const JsonValue& object, const char* key, const std::string& where, int& out, int minimum) {
-    const JsonValue* value = object.Find(key);
+  // The array at key, or nothing (with a problem when it is there but no array).
+  const Json::array_t& Array(const Json& parent, const char* key, const std::string& where, const char* what) {
+    static const Json::array_t none;
+    const Json* value = Find(parent, key);
+    if (value == nullptr) return none;
+    if (!value->is_array()) Problem(where, what);
+    return ItemsOf(*value);
+  }
+
+  void ReadBool(const Json& object, const char* key, const std::string& where, bool& out) {
+    const Json* value = Find(object, key);
     if (value == nullptr) return;
-    const double number = value->AsNumber(std::nan(""));
-    if (!value->IsNumber() || std::isnan(number) || number != std::floor(number) || number < minimum ||
-        number > 2147483647.0) {
+    if (!value->is_boolean()) return Problem(where + "." + key, "expected true or false");
+    out = value->get<bool>();
+  }
+
+  void ReadInt(const Json& object, const char* key, const std::string& where, int& out, int minimum) {
+    const Json* value = Find(object, key);
+    if (value == nullptr) return;
+    const double number = NumberOf(*value);
+    if (std::isnan(number) || number != std::floor(number) || number < minimum || number > 2147483647.0) {
       return Problem(where + "." + key, "expected a whole number of at least " + std::to_string(minimum));
     }
     out = static_cast<int>(number);
   }
 
-  void ReadText(const JsonValue& object, const char* key, const std::string& where, std::wstring& out) {
-    const JsonValue* value = object.Find(key);
+  void ReadText(const Json& object, const char* key, const std::string& where, std::wstring& out) {
+    const Json* value = Find(object, key);
     if (value == nullptr) return;
-    if (!value->IsString()) return Problem(where + "." + key, "expected a string");
-    out = Utf8ToWide(value->AsString());
+    if (!value->is_string()) return Problem(where + "." + key, "expected a string");
+    out = Utf8ToWide(StringOf(*value));
   }
 
-  void ReadHresult(const JsonValue& object, const char* key, const std::string& where, HRESULT& out) {
-    const JsonValue* value = object.Find(key);
+  void ReadHresult(const Json& object, const char* key, const std::string& where, HRESULT& out) {
+    const Json* value = Find(object, key);
     if (value == nullptr) return;
     std::optional<HRESULT> parsed;
-    if (value->IsString()) {
-      parsed = ParseHresult(value->AsString());
-    } else if (value->IsNumber() && value->AsNumber() == std::floor(value->AsNumber()) &&
-               value->AsNumber() >= -2147483648.0 && value->AsNumber() <= 4294967295.0) {
+    const double number = NumberOf(*value);
+    if (value->is_string()) {
+      parsed = ParseHresult(StringOf(*value));
+    } else if (number == std::floor(number) && number >= -2147483648.0 && number <= 4294967295.0) {
       // Negative numbers are the signed reading, large ones the unsigned one.
-      parsed = static_cast<HRESULT>(static_cast<ULONG>(static_cast<long long>(value->AsNumber())));
+      parsed = static_cast<HRESULT>(static_cast<ULONG>(static_cast<long long>(number)));
     }
     if (!parsed) return Problem(where + "." + key, "expected a result code such as \"0x80004005\"");
     out = *parsed;
@@ -67,10 +113,10 @@ std::optional<PageKind> PageKindFromName(const std::string& name) {
   return std::nullopt;
 }
 
-void ReadEnvironment(Reader& reader, const JsonValue& object, EnvironmentPlan& plan) {
+void ReadEnvironment(Reader& reader, const Json& object, EnvironmentPlan& plan) {
   const std::string where = "environment";
-  if (const JsonValue* fail = object.Find("fail")) {
-    const std::string& word = fail->AsString();
+  if (const Json* fail = Find(object, "fail")) {
+    const std::string& word = StringOf(*fail);
     if (word == "none") {
       plan.Fail = CreationFailure::None;
     } else if (word == "immediate") {
@@ -85,10 +131,10 @@ void ReadEnvironment(Reader& reader, const JsonValue& object, EnvironmentPlan& p
   reader.ReadHresult(object, "hresult", where, plan.Hresult);
 }
 
-void ReadController(Reader& reader, const JsonValue& object, ControllerPlan& plan) {
+void ReadController(Reader& reader, const Json& object, ControllerPlan& plan) {
   const std::string where = "controller";
-  if (const JsonValue* fail = object.Find("fail")) {
-    const std::string& word = fail->AsString();
+  if (const Json* fail = Find(object, "fail")) {
+    const std::string& word = StringOf(*fail);
     if (word == "none") {
       plan.FailLater = false;
     } else if (word == "later") {
@@ -100,25 +146,25 @@ void ReadController(Reader& reader, const JsonValue& object, ControllerPlan& pla
   reader.ReadHresult(object, "hresult", where, plan.Hresult);
 }
 
-std::optional<MessageRule> ReadMessageRule(Reader& reader, const JsonValue& object, const std::string& where) {
-  if (!object.IsObject()) {
+std::optional<MessageRule> ReadMessageRule(Reader& reader, const Json& object, const std::string& where) {
+  if (!object.is_object()) {
     reader.Problem(where, "expected an object");
     return std::nullopt;
   }
   MessageRule rule;
-  if (const JsonValue* when = object.Find("when")) {
-    if (when->AsString() == "page_string") {
+  if (const Json* when = Find(object, "when")) {
+    if (StringOf(*when) == "page_string") {
       rule.When = MessageTrigger::PageString;
-    } else if (when->AsString() == "navigation_completed") {
+    } else if (StringOf(*when) == "navigation_completed") {
       rule.When = MessageTrigger::NavigationCompleted;
     } else {
       reader.Problem(where + ".when", "expected \"page_string\" or \"navigation_completed\"; rule ignored");
       return std::nullopt;
     }
   }
-  if (const JsonValue* page = object.Find("page")) {
-    if (page->AsString() != "any") {
-      rule.Page = PageKindFromName(page->AsString());
+  if (const Json* page = Find(object, "page")) {
+    if (StringOf(*page) != "any") {
+      rule.Page = PageKindFromName(StringOf(*page));
       if (!rule.Page) {
         reader.Problem(where + ".page", "expected \"loader\", \"error\", \"other\" or \"any\"; rule ignored");
         return std::nullopt;
@@ -126,14 +172,14 @@ std::optional<MessageRule> ReadMessageRule(Reader& reader, const JsonValue& obje
     }
   }
   reader.ReadText(object, "uri_prefix", where, rule.UriPrefix);
-  if (const JsonValue* success = object.Find("success")) {
-    if (success->IsBool()) {
-      rule.Success = success->AsBool();
-    } else if (!success->IsNull()) {
+  if (const Json* success = Find(object, "success")) {
+    if (success->is_boolean()) {
+      rule.Success = success->get<bool>();
+    } else if (!success->is_null()) {
       reader.Problem(where + ".success", "expected true, false or null");
     }
   }
-  if (object.Find("post") == nullptr) {
+  if (Find(object, "post") == nullptr) {
     reader.Problem(where, "has no \"post\"; rule ignored");
     return std::nullopt;
   }
@@ -144,52 +190,54 @@ std::optional<MessageRule> ReadMessageRule(Reader& reader, const JsonValue& obje
   return rule;
 }
 
-std::optional<NavigationRule> ReadNavigationRule(Reader& reader, const JsonValue& object, const std::string& where) {
-  if (!object.IsObject()) {
+std::optional<NavigationRule> ReadNavigationRule(Reader& reader, const Json& object, const std::string& where) {
+  if (!object.is_object()) {
     reader.Problem(where, "expected an object");
     return std::nullopt;
   }
   NavigationRule rule;
   reader.ReadText(object, "uri_prefix", where, rule.UriPrefix);
-  if (const JsonValue* outcomes = object.Find("outcomes")) {
-    for (const JsonValue& outcome : outcomes->AsArray()) {
-      const std::string& word = outcome.AsString();
-      if (word == "succeed" || word == "success") {
-        rule.Outcomes.push_back(NavigationOutcome::Succeed);
-      } else if (word == "fail") {
-        rule.Outcomes.push_back(NavigationOutcome::Fail);
-      } else {
-        reader.Problem(where + ".outcomes", "expected \"succeed\" or \"fail\"; entry skipped");
-      }
+  for (const Json& outcome : reader.Array(object, "outcomes", where + ".outcomes", "expected an array")) {
+    const std::string& word = StringOf(outcome);
+    if (word == "succeed" || word == "success") {
+      rule.Outcomes.push_back(NavigationOutcome::Succeed);
+    } else if (word == "fail") {
+      rule.Outcomes.push_back(NavigationOutcome::Fail);
+    } else {
+      reader.Problem(where + ".outcomes", "expected \"succeed\" or \"fail\"; entry skipped");
     }
-    if (!outcomes->IsArray()) reader.Problem(where + ".outcomes", "expected an array");
   }
-  if (const JsonValue* repeat = object.Find("repeat")) {
-    if (repeat->AsString() == "last") {
+  if (const Json* repeat = Find(object, "repeat")) {
+    if (StringOf(*repeat) == "last") {
       rule.Repeat = OutcomeRepeat::Last;
-    } else if (repeat->AsString() == "cycle") {
+    } else if (StringOf(*repeat) == "cycle") {
       rule.Repeat = OutcomeRepeat::Cycle;
     } else {
       reader.Problem(where + ".repeat", "expected \"last\" or \"cycle\"");
     }
   }
   reader.ReadText(object, "redirect_to", where, rule.RedirectTo);
-  if (object.Find("delay_ms") != nullptr) {
+  if (Find(object, "delay_ms") != nullptr) {
     int delay = 0;
     reader.ReadInt(object, "delay_ms", where, delay, 0);
     rule.DelayMs = delay;
   }
-  if (const JsonValue* requests = object.Find("requests")) {
-    if (!requests->IsArray()) reader.Problem(where + ".requests", "expected an array of strings");
-    for (const JsonValue& request : requests->AsArray()) {
-      if (request.IsString()) {
-        rule.Requests.push_back(Utf8ToWide(request.AsString()));
-      } else {
-        reader.Problem(where + ".requests", "expected strings; entry skipped");
-      }
+  for (const Json& request : reader.Array(object, "requests", where + ".requests", "expected an array of strings")) {
+    if (request.is_string()) {
+      rule.Requests.push_back(Utf8ToWide(StringOf(request)));
+    } else {
+      reader.Problem(where + ".requests", "expected strings; entry skipped");
     }
   }
   return rule;
+}
+
+// The library's message without its "[json.exception.parse_error.101] " tag:
+// "parse error at line 3, column 7: syntax error while parsing ...".
+std::string ParseErrorText(const Json::exception& error) {
+  const std::string text = error.what();
+  const std::size_t tagEnd = text.find("] ");
+  return tagEnd != std::string::npos ? text.substr(tagEnd + 2) : text;
 }
 
 bool StartsWith(std::wstring_view text, std::wstring_view prefix) {
@@ -202,40 +250,41 @@ ScenarioLoad ParseScenario(std::string_view jsonText) {
   ScenarioLoad load;
   // A UTF-8 byte order mark is tolerated; editors like to write one.
   if (jsonText.substr(0, 3) == "\xEF\xBB\xBF") jsonText.remove_prefix(3);
-  JsonParseResult parsed = ParseJson(jsonText);
-  if (!parsed.Value) {
-    load.Problems.push_back("scenario is not valid JSON (" + parsed.Error + "); defaults apply");
+  Json root;
+  try {
+    root = Json::parse(jsonText);
+  } catch (const Json::exception& error) {
+    load.Problems.push_back("scenario is not valid JSON (" + ParseErrorText(error) + "); defaults apply");
     return load;
   }
-  const JsonValue& root = *parsed.Value;
-  if (!root.IsObject()) {
+  if (!root.is_object()) {
     load.Problems.push_back("scenario is not a JSON object; defaults apply");
     return load;
   }
   Reader reader(load.Problems);
   Scenario& scenario = load.Scenario;
-  if (const JsonValue* environment = root.Find("environment")) ReadEnvironment(reader, *environment, scenario.Environment);
-  if (const JsonValue* controller = root.Find("controller")) ReadController(reader, *controller, scenario.Controller);
+  if (const Json* environment = reader.Object(root, "environment", "environment")) {
+    ReadEnvironment(reader, *environment, scenario.Environment);
+  }
+  if (const Json* controller = reader.Object(root, "controller", "controller")) {
+    ReadController(reader, *controller, scenario.Controller);
+  }
   reader.ReadBool(root, "controller2_available", "scenario", scenario.Controller2Available);
   reader.ReadBool(root, "settings3_available", "scenario", scenario.Settings3Available);
-  if (const JsonValue* delays = root.Find("delays_ms")) {
+  if (const Json* delays = reader.Object(root, "delays_ms", "delays_ms")) {
     reader.ReadInt(*delays, "completion", "delays_ms", scenario.CompletionDelayMs, 0);
     reader.ReadInt(*delays, "navigation", "delays_ms", scenario.NavigationDelayMs, 0);
   }
-  if (const JsonValue* messages = root.Find("messages")) {
-    const auto& items = messages->AsArray();
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (auto rule = ReadMessageRule(reader, items[i], "messages[" + std::to_string(i) + "]")) {
-        scenario.Messages.push_back(std::move(*rule));
-      }
+  const Json::array_t& messages = reader.Array(root, "messages", "messages", "expected an array of rules");
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    if (auto rule = ReadMessageRule(reader, messages[i], "messages[" + std::to_string(i) + "]")) {
+      scenario.Messages.push_back(std::move(*rule));
     }
   }
-  if (const JsonValue* navigations = root.Find("navigations")) {
-    const auto& items = navigations->AsArray();
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (auto rule = ReadNavigationRule(reader, items[i], "navigations[" + std::to_string(i) + "]")) {
-        scenario.Navigations.push_back(std::move(*rule));
-      }
+  const Json::array_t& navigations = reader.Array(root, "navigations", "navigations", "expected an array of rules");
+  for (std::size_t i = 0; i < navigations.size(); ++i) {
+    if (auto rule = ReadNavigationRule(reader, navigations[i], "navigations[" + std::to_string(i) + "]")) {
+      scenario.Navigations.push_back(std::move(*rule));
     }
   }
   reader.ReadInt(root, "exit_after_ms", "scenario", scenario.ExitAfterMs, 0);

@@ -47,10 +47,8 @@ TEST_P(StandInApartment, RefusesEnvironmentCreationOffASingleThreadedApartment) 
   EXPECT_EQ(handler->ReferenceCount(), 1u) << "nor keeps the handler";
   const auto calls = session.Lines("call", "Factory");
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].Find("result")->AsString(), GetParam().Journaled);
-  const JsonValue* apartment = calls[0].Find("args")->Find("apartment");
-  ASSERT_NE(apartment, nullptr);
-  EXPECT_EQ(apartment->AsString(), GetParam().Apartment);
+  EXPECT_EQ(calls[0].at("result"), GetParam().Journaled);
+  EXPECT_EQ(calls[0].at("args").at("apartment"), GetParam().Apartment);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -72,7 +70,7 @@ TEST(StandInApartmentAccepted, OnTheSessionsSingleThreadedApartmentTheEnvironmen
   EXPECT_TRUE(session.PumpUntil([&] { return arrived; }));
   const auto calls = session.Lines("call", "Factory");
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].Find("args")->Find("apartment")->AsString(), "sta");
+  EXPECT_EQ(calls[0].at("args").at("apartment"), "sta");
 }
 
 }  // namespace

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <wrl/client.h>
 
 #include <string>
 #include <vector>
 
-#include "standin/json.h"
 #include "standin/ledger.h"
 #include "webview/com_object.h"
 
 namespace quarvelin::standin {
 namespace {
+
+// The ledger line's members read back as the journal's reader would.
+nlohmann::json LedgerLine(const LedgerSnapshot& snapshot) {
+  return nlohmann::json::parse("{" + LedgerMembersJson(snapshot) + "}");
+}
 
 struct BalanceCase {
   const char* Name;
@@ -23,9 +28,7 @@ class StandInLedgerBalance : public ::testing::TestWithParam<BalanceCase> {};
 TEST_P(StandInLedgerBalance, Judges) {
   LedgerSnapshot snapshot{GetParam().Objects, GetParam().Handlers};
   EXPECT_EQ(IsBalanced(snapshot), GetParam().Balanced);
-  const JsonParseResult parsed = ParseJson("{" + LedgerMembersJson(snapshot) + "}");
-  ASSERT_TRUE(parsed.Value) << parsed.Error;
-  EXPECT_EQ(parsed.Value->Find("balanced")->AsBool(), GetParam().Balanced);
+  EXPECT_EQ(LedgerLine(snapshot).at("balanced"), GetParam().Balanced);
 }
 
 const LedgerHandlerEntry ReleasedCompletion{"ControllerCompletedHandler", true, 0, 0};
@@ -46,13 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StandInLedger, RemainingListsWhatOthersStillHoldByType) {
   LedgerSnapshot snapshot{{{"Controller", 1, 1}, {"WebView", 2, 1}, {"Settings", 3, 0}}, {}};
-  const JsonParseResult parsed = ParseJson("{" + LedgerMembersJson(snapshot) + "}");
-  ASSERT_TRUE(parsed.Value);
-  const JsonValue* remaining = parsed.Value->Find("remaining");
-  ASSERT_NE(remaining, nullptr);
-  EXPECT_EQ(remaining->AsMembers().size(), 2u);
-  EXPECT_EQ(remaining->Find("WebView")->AsNumber(), 1);
-  EXPECT_EQ(parsed.Value->Find("outstanding_object_refs")->AsNumber(), 2);
+  const nlohmann::json line = LedgerLine(snapshot);
+  EXPECT_EQ(line.at("remaining"), nlohmann::json({{"Controller", 1}, {"WebView", 1}}));
+  EXPECT_EQ(line.at("outstanding_object_refs"), 2);
 }
 
 }  // namespace

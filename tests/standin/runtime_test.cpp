@@ -28,15 +28,16 @@ constexpr wchar_t ErrorHtml[] = L"<html><body><button id=\"retryBtn\">Try again<
 
 std::string Narrow(LPCWSTR text) { return text == nullptr ? std::string() : WideToUtf8(text); }
 
-const JsonValue& Args(const JsonValue& line) {
-  static const JsonValue none;
-  const JsonValue* args = line.Find("args");
-  return args != nullptr ? *args : none;
+const Json& Args(const Json& line) {
+  static const Json none = Json::object();
+  const auto args = line.find("args");
+  return args != line.end() ? *args : none;
 }
 
-std::string ArgText(const JsonValue& line, const char* key) {
-  const JsonValue* value = Args(line).Find(key);
-  return value != nullptr ? value->AsString() : std::string("<absent>");
+std::string ArgText(const Json& line, const char* key) {
+  const Json& args = Args(line);
+  const auto value = args.find(key);
+  return value != args.end() && value->is_string() ? value->get<std::string>() : std::string("<absent>");
 }
 
 // Everything the shell's bring-up produces, with a log of the events the
@@ -175,7 +176,7 @@ TEST_F(StandInRuntimeTest, JournalsTheBringUpCallsInTheOrderMade) {
   ASSERT_TRUE(session.PumpUntil([&] { return underTest.Log.size() >= 2; }));
 
   std::vector<std::string> names;
-  for (const JsonValue& line : session.Lines("call")) names.push_back(line.Find("name")->AsString());
+  for (const Json& line : session.Lines("call")) names.push_back(line.at("name").get<std::string>());
   EXPECT_THAT(names, ElementsAre("Factory", "ICoreWebView2Environment::CreateCoreWebView2Controller",
                                  "ICoreWebView2Controller::get_CoreWebView2", "ICoreWebView2Controller::QueryInterface",
                                  "ICoreWebView2Controller2::put_DefaultBackgroundColor", "ICoreWebView2::get_Settings",
@@ -196,16 +197,16 @@ TEST_F(StandInRuntimeTest, JournalsTheBringUpCallsInTheOrderMade) {
   EXPECT_EQ(ArgText(page[0], "page"), "loader");
   const auto colour = session.Lines("call", "ICoreWebView2Controller2::put_DefaultBackgroundColor");
   ASSERT_EQ(colour.size(), 1u);
-  EXPECT_EQ(Args(colour[0]).Find("b")->AsNumber(), 20);
+  EXPECT_EQ(Args(colour[0]).at("b"), 20);
   // Every line is JSON with a time stamp that never goes back.
   double last = -1;
   for (const std::string& raw : session.RawJournalLines()) {
-    const JsonParseResult parsed = ParseJson(raw);
-    ASSERT_TRUE(parsed.Value) << raw;
-    const JsonValue* tMs = parsed.Value->Find("t_ms");
-    ASSERT_NE(tMs, nullptr) << raw;
-    EXPECT_GE(tMs->AsNumber(), last) << raw;
-    last = tMs->AsNumber();
+    const Json parsed = Json::parse(raw, nullptr, false);
+    ASSERT_TRUE(parsed.is_object()) << raw;
+    ASSERT_TRUE(parsed.contains("t_ms") && parsed["t_ms"].is_number()) << raw;
+    const double tMs = parsed["t_ms"].get<double>();
+    EXPECT_GE(tMs, last) << raw;
+    last = tMs;
   }
 }
 
@@ -215,8 +216,8 @@ TEST_F(StandInRuntimeTest, EventLinePrecedesTheCallsItsHandlerMade) {
   BringUp(session, underTest);
   const auto lines = session.JournalLines();
   std::vector<std::string> sequence;
-  for (const JsonValue& line : lines) {
-    const std::string name = line.Find("name") != nullptr ? line.Find("name")->AsString() : "";
+  for (const Json& line : lines) {
+    const std::string name = line.is_object() ? line.value("name", "") : "";
     if (name == "EnvironmentCompleted" || name == "ICoreWebView2Environment::CreateCoreWebView2Controller") {
       sequence.push_back(name);
     }
@@ -284,14 +285,13 @@ TEST_F(StandInRuntimeTest, FilteredRequestsRaiseTheEventAndGoOutWithTheHeadersSe
   EXPECT_EQ(ArgText(raised[1], "uri"), "https://play.quarvelin.example/app.js");
   const auto sent = session.Lines("request_sent");
   ASSERT_EQ(sent.size(), 3u);
-  const auto& headers = sent[0].Find("headers")->AsArray();
+  const Json& headers = sent[0].at("headers");
   ASSERT_EQ(headers.size(), 3u);
-  EXPECT_EQ(headers[0].AsArray()[0].AsString(), "X-Quarvelin-Client");
-  EXPECT_EQ(headers[0].AsArray()[1].AsString(), "desktop-app");
-  EXPECT_EQ(headers[1].AsArray()[0].AsString(), "X-Quarvelin-Timestamp");
-  EXPECT_EQ(headers[2].AsArray()[0].AsString(), "X-Quarvelin-Signature");
-  EXPECT_EQ(sent[2].Find("uri")->AsString(), "https://cdn.other.example/lib.js");
-  EXPECT_TRUE(sent[2].Find("headers")->AsArray().empty());
+  EXPECT_EQ(headers.at(0), Json::array({"X-Quarvelin-Client", "desktop-app"}));
+  EXPECT_EQ(headers.at(1).at(0), "X-Quarvelin-Timestamp");
+  EXPECT_EQ(headers.at(2).at(0), "X-Quarvelin-Signature");
+  EXPECT_EQ(sent[2].at("uri"), "https://cdn.other.example/lib.js");
+  EXPECT_EQ(sent[2].at("headers"), Json::array());
 }
 
 TEST_F(StandInRuntimeTest, TheOriginWithoutAPathIsRequestedAsItsRootAndMatchesTheFilter) {
@@ -332,8 +332,8 @@ TEST_F(StandInRuntimeTest, PageStringsPastTwoMebibytesAreRefusedAndNothingIsShow
   EXPECT_THAT(underTest.Log, ElementsAre("starting about:blank", "completed ok"));
   const auto calls = session.Lines("call", "ICoreWebView2::NavigateToString");
   ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0].Find("result")->AsString(), "0x80070057");
-  EXPECT_EQ(calls[1].Find("result")->AsString(), "0x00000000");
+  EXPECT_EQ(calls[0].at("result"), "0x80070057");
+  EXPECT_EQ(calls[1].at("result"), "0x00000000");
 }
 
 TEST_F(StandInRuntimeTest, ANewNavigationCompletesThePendingOneUnsuccessfullyBeforeItStarts) {
@@ -368,7 +368,7 @@ TEST_F(StandInRuntimeTest, OutcomesAreConsumedPerNavigationAndARedirectStartsAga
                                           "completed ok"));
   const auto starts = session.Lines("event", "NavigationStarting");
   ASSERT_GE(starts.size(), 2u);
-  EXPECT_TRUE(Args(starts.back()).Find("is_redirected")->AsBool());
+  EXPECT_EQ(Args(starts.back()).at("is_redirected"), true);
   EXPECT_EQ(ArgText(session.Lines("event", "NavigationCompleted").back(), "uri"), "https://new.example/");
 }
 
@@ -569,12 +569,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StandInRuntimeTest, AMalformedScenarioIsJournaledAndTheDefaultsApply) {
   StandInSession session(R"({"environment": {"fail": "immediate",)");
-  const auto notes = session.Lines("note");
-  bool reported = false;
-  for (const JsonValue& note : notes) {
-    if (note.Find("text")->AsString().find("not valid JSON") != std::string::npos) reported = true;
+  std::vector<std::string> problems;
+  for (const Json& note : session.Lines("note")) {
+    const std::string text = note.at("text").get<std::string>();
+    if (text.rfind("scenario problem: ", 0) == 0) problems.push_back(text);
   }
-  EXPECT_TRUE(reported);
+  // One line that says what is wrong and where, so the file can be mended.
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_THAT(problems[0], ::testing::HasSubstr("not valid JSON"));
+  EXPECT_THAT(problems[0], ::testing::HasSubstr("line 1, column 38"));
   EXPECT_TRUE(CreateEnvironment(session)) << "defaults: the environment is created";
 }
 
@@ -618,24 +621,23 @@ TEST_F(StandInRuntimeTest, TheLedgerBalancesOnceEverythingIsReleased) {
   session.WriteLedger();    // nothing
   const auto ledgers = session.Lines("ledger");
   ASSERT_EQ(ledgers.size(), 3u);
-  EXPECT_FALSE(ledgers[0].Find("balanced")->AsBool());
-  EXPECT_EQ(ledgers[0].Find("remaining")->Find("Settings")->AsNumber(), 1);
-  EXPECT_TRUE(ledgers[1].Find("balanced")->AsBool());
-  EXPECT_EQ(ledgers[1].Find("remaining")->Find("Controller")->AsNumber(), 1);
-  EXPECT_EQ(ledgers[1].Find("remaining")->Find("WebView")->AsNumber(), 1);
-  EXPECT_EQ(ledgers[1].Find("outstanding_object_refs")->AsNumber(), 2);
-  EXPECT_TRUE(ledgers[2].Find("balanced")->AsBool());
-  EXPECT_EQ(ledgers[2].Find("outstanding_object_refs")->AsNumber(), 0);
+  EXPECT_EQ(ledgers[0].at("balanced"), false);
+  EXPECT_EQ(ledgers[0].at("remaining").at("Settings"), 1);
+  EXPECT_EQ(ledgers[1].at("balanced"), true);
+  EXPECT_EQ(ledgers[1].at("remaining"), Json({{"Controller", 1}, {"WebView", 1}}));
+  EXPECT_EQ(ledgers[1].at("outstanding_object_refs"), 2);
+  EXPECT_EQ(ledgers[2].at("balanced"), true);
+  EXPECT_EQ(ledgers[2].at("outstanding_object_refs"), 0);
   // The ledger covers the whole process; this session's two completion
   // handlers are the last ones, both released by us and by the runtime.
-  std::vector<JsonValue> completions;
-  for (const JsonValue& handler : ledgers[2].Find("handlers")->AsArray()) {
-    if (handler.Find("completion")->AsBool()) completions.push_back(handler);
+  std::vector<Json> completions;
+  for (const Json& handler : ledgers[2].at("handlers")) {
+    if (handler.at("completion") == true) completions.push_back(handler);
   }
   ASSERT_GE(completions.size(), 2u);
   for (std::size_t i = completions.size() - 2; i < completions.size(); ++i) {
-    EXPECT_EQ(completions[i].Find("refs_held_by_runtime")->AsNumber(), 0);
-    EXPECT_EQ(completions[i].Find("refs_outstanding")->AsNumber(), 0);
+    EXPECT_EQ(completions[i].at("refs_held_by_runtime"), 0);
+    EXPECT_EQ(completions[i].at("refs_outstanding"), 0);
   }
 }
 

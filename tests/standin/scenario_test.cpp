@@ -65,11 +65,29 @@ TEST_P(StandInScenarioProblems, AreReportedAndLeaveTheDefaults) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, StandInScenarioProblems,
-                         ::testing::Values("", "not json", "[1]", R"({"environment":{"fail":"sometimes"}})",
-                                           R"({"delays_ms":{"navigation":-5}})", R"({"delays_ms":{"navigation":"x"}})",
+                         ::testing::Values("", "not json", "[1]", "{\"exit_after_ms\": 5} {}",
+                                           "{\"delays_ms\": {\"navigation\": 1e999}}", "{\"x\": \"\xFF\"}",
+                                           R"({"environment":{"fail":"sometimes"}})", R"({"environment":"immediate"})",
+                                           R"({"environment":{"fail":3}})", R"({"delays_ms":{"navigation":-5}})",
+                                           R"({"delays_ms":{"navigation":"x"}})", R"({"delays_ms":{"navigation":2.5}})",
+                                           R"({"delays_ms":[1, 2]})", R"({"messages":{"post":"x"}})",
                                            R"({"messages":[{"when":"never","post":"x"}]})",
-                                           R"({"messages":[{"page":"loader"}]})",
+                                           R"({"messages":[{"page":"loader"}]})", R"({"messages":["startGame"]})",
                                            R"({"environment":{"hresult":"0xZZ"}})"));
+
+TEST(StandInScenario, MalformedJsonIsOneProblemThatSaysWhere) {
+  const ScenarioLoad load = ParseScenario("{\n  \"exit_after_ms\": 5,\n  \"delays_ms\": {\"navigation\": 1,}\n}");
+  ASSERT_EQ(load.Problems.size(), 1u);
+  EXPECT_THAT(load.Problems[0], ::testing::StartsWith("scenario is not valid JSON (parse error at line 3, column "));
+  EXPECT_THAT(load.Problems[0], ::testing::EndsWith("; defaults apply"));
+  EXPECT_EQ(load.Scenario.ExitAfterMs, 0) << "nothing of a malformed file is used";
+}
+
+TEST(StandInScenario, AByteOrderMarkIsTolerated) {
+  const ScenarioLoad load = ParseScenario("\xEF\xBB\xBF{\"exit_after_ms\": 5}");
+  EXPECT_TRUE(load.Problems.empty());
+  EXPECT_EQ(load.Scenario.ExitAfterMs, 5);
+}
 
 TEST(StandInScenario, OutcomesRepeatTheLastOrCycle) {
   std::vector<NavigationRule> rules(2);

@@ -116,23 +116,21 @@ std::vector<std::string> StandInSession::RawJournalLines() const {
   return lines;
 }
 
-std::vector<JsonValue> StandInSession::JournalLines() const {
-  std::vector<JsonValue> lines;
+std::vector<Json> StandInSession::JournalLines() const {
+  std::vector<Json> lines;
   for (const std::string& line : RawJournalLines()) {
-    JsonParseResult parsed = ParseJson(line);
-    lines.push_back(parsed.Value ? *parsed.Value : JsonValue());
+    Json parsed = Json::parse(line, nullptr, false);
+    lines.push_back(parsed.is_discarded() ? Json() : std::move(parsed));
   }
   return lines;
 }
 
-std::vector<JsonValue> StandInSession::Lines(const std::string& kind, const std::string& name) const {
-  std::vector<JsonValue> selected;
-  for (const JsonValue& line : JournalLines()) {
-    const JsonValue* lineKind = line.Find("kind");
-    const JsonValue* lineName = line.Find("name");
-    if (lineKind == nullptr || lineKind->AsString() != kind) continue;
-    if (!name.empty() && (lineName == nullptr || lineName->AsString() != name)) continue;
-    selected.push_back(line);
+std::vector<Json> StandInSession::Lines(const std::string& kind, const std::string& name) const {
+  std::vector<Json> selected;
+  for (Json& line : JournalLines()) {
+    if (!line.is_object() || line.value("kind", "") != kind) continue;
+    if (!name.empty() && line.value("name", "") != name) continue;
+    selected.push_back(std::move(line));
   }
   return selected;
 }

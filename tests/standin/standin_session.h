@@ -7,16 +7,20 @@
 
 #include <windows.h>
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "standin/json.h"
 #include "webview/com_apartment.h"
 #include "webview/webview_interfaces.h"
 
 namespace quarvelin::standin::testing {
+
+// A journal line, members in the order written.
+using Json = nlohmann::ordered_json;
 
 using FactoryFunction = HRESULT(STDAPICALLTYPE*)(UINT32, INT32, LPCWSTR, IUnknown*,
                                                  ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
@@ -37,10 +41,11 @@ class StandInSession {
   bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5));
   void PumpFor(std::chrono::milliseconds time);
 
-  std::vector<JsonValue> JournalLines() const;
+  // Every line read back; one that is not JSON reads as null.
+  std::vector<Json> JournalLines() const;
   std::vector<std::string> RawJournalLines() const;
   // The journal lines of one kind, optionally of one name.
-  std::vector<JsonValue> Lines(const std::string& kind, const std::string& name = "") const;
+  std::vector<Json> Lines(const std::string& kind, const std::string& name = "") const;
   void WriteLedger() const;
 
  private:
