@@ -63,7 +63,8 @@ LRESULT CALLBACK ShellWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       FitStartupFailureNotice(window);
       return 0;
     case ShowStartupFailureNoticeMessage:
-      if (lParam != 0) ShowStartupFailureNotice(window, reinterpret_cast<const wchar_t*>(lParam));
+      // Only the shell's own text: the parameters may come from any program.
+      if (!StartupFailureNoticeContent.empty()) ShowStartupFailureNotice(window, StartupFailureNoticeContent);
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);

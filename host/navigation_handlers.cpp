@@ -23,20 +23,31 @@ void HideOverlay() {
   if (OverlayWindow != nullptr) ShowWindow(OverlayWindow, SW_HIDE);
 }
 
-// A command from a document the shell did not show (another origin, the
-// game's own page) is input from the web: it is dropped, and said so once.
-void ReportIgnoredCommand(std::wstring_view command) {
+// A command from a document that is neither the shell's own page nor on the
+// game's origin (another site, a page a load was redirected to) is input from
+// the web: it is dropped, and said so once.
+void ReportIgnoredCommand(std::wstring_view command, std::wstring_view source) {
+  // Without a source from the runtime, the latest navigation says best where
+  // the message came from.
+  const std::wstring_view from = source.empty() ? std::wstring_view(LatestNavigationUri) : source;
   std::wstring line = L"Quarvelin: ignored \"";
   line += command;
   line += L"\" from ";
-  if (LatestNavigationUri.empty()) {
+  if (from.empty()) {
     line += L"a document the shell did not show";
   } else {
-    line += std::wstring_view(LatestNavigationUri).substr(0, MaxReportedUriLength);
-    if (LatestNavigationUri.size() > MaxReportedUriLength) line += L"...";
+    line += from.substr(0, MaxReportedUriLength);
+    if (from.size() > MaxReportedUriLength) line += L"...";
   }
-  line += L": only the shell's own start-up and error pages may ask for the game";
+  line += L": only the shell's own pages and the game's own origin may ask for the game";
   WriteDebugLine(line);
+}
+
+std::wstring MessageSource(ICoreWebView2WebMessageReceivedEventArgs* args) {
+  wchar_t* source = nullptr;
+  // A failed call may still have written something; it is not ours to free.
+  if (FAILED(args->get_Source(&source))) source = nullptr;
+  return TakeCoTaskString(source);
 }
 
 // Hands a page of the shell's own to the web view; the document its
@@ -124,12 +135,19 @@ HRESULT OnWebMessageReceived(ICoreWebView2*, ICoreWebView2WebMessageReceivedEven
   wchar_t* json = nullptr;
   if (FAILED(args->get_WebMessageAsJson(&json))) json = nullptr;
   if (!IsPageCommand(text, TakeCoTaskString(json))) return S_OK;
-  if (OwnPageState != OwnPage::Current) {
-    ReportIgnoredCommand(text);
+  if (OwnPageState == OwnPage::Current) {
+    // The shell leaves its page now: one command per page shown.
+    OwnPageState = OwnPage::None;
+    ShowOverlayAndGoHome();
     return S_OK;
   }
-  // The shell leaves its page now: one command per page shown.
-  OwnPageState = OwnPage::None;
+  const std::wstring source = MessageSource(args);
+  if (!IsHomeOrigin(source)) {
+    ReportIgnoredCommand(text, source);
+    return S_OK;
+  }
+  // The game's own page may ask for the game again (after updating its
+  // assets, or having lost its session), as often as it asks.
   ShowOverlayAndGoHome();
   return S_OK;
 }

@@ -1,6 +1,7 @@
 // The screen state machine's rules, as plain data in and out.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "state/shell_state.h"
@@ -10,6 +11,18 @@ namespace quarvelin {
 // A plain, case-sensitive prefix test against HomeUrl: any text that begins
 // with HomeUrl's characters counts, whatever follows them.
 bool IsHomeUri(std::wstring_view uri);
+
+// The origin of an http or https URI in the form HomeUrl is built in (the
+// form a browser requests): scheme and host in lower case, the scheme's default
+// port left out, a port written as a plain number; no user information, path,
+// query or fragment. Empty for anything else (about:blank, data:, no host, a
+// port that is not a number).
+std::wstring OriginOf(std::wstring_view uri);
+
+// Whether the URI is on exactly HomeUrl's origin: the same scheme, host and
+// port once both are in that form. Unlike IsHomeUri, a host that merely
+// begins with HomeUrl's host is another origin.
+bool IsHomeOrigin(std::wstring_view uri);
 
 // Exactly "startGame" or "retry", whole string, case-sensitive.
 bool IsStartGameOrRetry(std::wstring_view message);

@@ -34,10 +34,8 @@ std::wstring StartupFailureMessage(HRESULT result) {
 void ReportStartupFailure(HRESULT result) {
   const std::wstring message = StartupFailureMessage(result);
   WriteDebugLine(message);
-  const std::wstring notice = message + L"\n\nClose this window to quit.";
-  if (ShellWindow != nullptr) {
-    SendMessageW(ShellWindow, ShowStartupFailureNoticeMessage, 0, reinterpret_cast<LPARAM>(notice.c_str()));
-  }
+  StartupFailureNoticeContent = message + L"\n\nClose this window to quit.";
+  if (ShellWindow != nullptr) SendMessageW(ShellWindow, ShowStartupFailureNoticeMessage, 0, 0);
 }
 
 }  // namespace quarvelin

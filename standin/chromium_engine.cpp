@@ -135,6 +135,10 @@ class ChromiumPage final : public WindowContent, public std::enable_shared_from_
   std::optional<Navigation> current_;
   std::map<std::string, int> statuses_;  // document status by loader
   std::map<std::string, bool> loaded_;   // loaders whose load event came
+  // Where a posted message comes from: the frame of each script context, and
+  // the URI of the document the main frame shows.
+  std::map<long long, std::string> contextFrames_;
+  std::wstring documentUri_ = L"about:blank";
 
   std::mutex frameMutex_;
   FrameImage frame_;
@@ -479,7 +483,9 @@ void ChromiumPage::OnEvent(const std::string& method, const Json& params) {
   }
   if (method == "Fetch.requestPaused" || method == "Network.requestWillBeSent" ||
       method == "Network.responseReceived" || method == "Network.loadingFailed" || method == "Page.lifecycleEvent" ||
-      method == "Runtime.bindingCalled" || method == "Inspector.targetCrashed") {
+      method == "Runtime.bindingCalled" || method == "Inspector.targetCrashed" || method == "Page.frameNavigated" ||
+      method == "Runtime.executionContextCreated" || method == "Runtime.executionContextDestroyed" ||
+      method == "Runtime.executionContextsCleared") {
     OnUi([method, params](ChromiumPage& page) { page.OnUiEvent(method, params); });
   }
 }
@@ -514,13 +520,28 @@ void ChromiumPage::OnUiEvent(const std::string& method, const Json& params) {
       const int status = statuses_.count(loader) != 0 ? statuses_[loader] : 0;
       Complete(current_->Id, status < 400);
     }
+  } else if (method == "Page.frameNavigated") {
+    const Json frame = params.value("frame", Json::object());
+    if (Text(frame, "id") == frameId_) documentUri_ = Utf8ToWide(Text(frame, "url") + Text(frame, "urlFragment"));
+  } else if (method == "Runtime.executionContextCreated") {
+    const Json context = params.value("context", Json::object());
+    contextFrames_[context.value("id", 0LL)] = Text(context.value("auxData", Json::object()), "frameId");
+  } else if (method == "Runtime.executionContextDestroyed") {
+    contextFrames_.erase(params.value("executionContextId", 0LL));
+  } else if (method == "Runtime.executionContextsCleared") {
+    contextFrames_.clear();
   } else if (method == "Runtime.bindingCalled") {
     if (Text(params, "name") != HostBindingName) return;
+    // Only the top-level document's messages reach the web view's handlers;
+    // a frame inside it is not the document the shell knows.
+    const auto context = contextFrames_.find(params.value("executionContextId", 0LL));
+    if (context == contextFrames_.end() || context->second != frameId_) return;
     const std::string payload = Text(params, "payload");
     if (payload.empty()) return;
     const bool asJson = payload[0] == 'j';
     const std::wstring message = Utf8ToWide(std::string_view(payload).substr(1));
-    Deliver([message, asJson](PageEvents& events) { events.MessagePosted(message, asJson); });
+    const std::wstring source = documentUri_;
+    Deliver([source, message, asJson](PageEvents& events) { events.MessagePosted(source, message, asJson); });
   } else if (method == "Inspector.targetCrashed") {
     Runtime::Get().Report("page crashed", JsonObjectText().Text("target", std::string_view(targetId_)).Finish());
   }

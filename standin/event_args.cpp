@@ -26,6 +26,12 @@ HRESULT NavigationCompletedArgs::get_IsSuccess(BOOL* success) {
   return S_OK;
 }
 
+HRESULT WebMessageArgs::get_Source(LPWSTR* source) {
+  if (source == nullptr) return E_POINTER;
+  *source = MakeCoTaskString(source_);
+  return *source != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
 HRESULT WebMessageArgs::TryGetWebMessageAsString(LPWSTR* message) {
   if (message == nullptr) return E_POINTER;
   *message = nullptr;

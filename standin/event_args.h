@@ -33,8 +33,11 @@ class NavigationCompletedArgs final : public CountedObject<ICoreWebView2Navigati
 
 class WebMessageArgs final : public CountedObject<ICoreWebView2WebMessageReceivedEventArgs> {
  public:
-  WebMessageArgs(std::wstring message, bool asJson) : message_(std::move(message)), asJson_(asJson) {}
+  WebMessageArgs(std::wstring source, std::wstring message, bool asJson)
+      : source_(std::move(source)), message_(std::move(message)), asJson_(asJson) {}
   const char* LedgerType() const override { return "WebMessageReceivedEventArgs"; }
+  // The URI of the document that posted the message.
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override;
   // A message posted as JSON is not a string: E_INVALIDARG and a null result,
   // as the runtime answers.
   HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* message) override;
@@ -43,6 +46,7 @@ class WebMessageArgs final : public CountedObject<ICoreWebView2WebMessageReceive
   HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* json) override;
 
  private:
+  std::wstring source_;
   std::wstring message_;
   bool asJson_;
 };

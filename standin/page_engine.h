@@ -38,7 +38,8 @@ class PageEvents {
                                      bool& filtered) = 0;
   virtual void NavigationCompleted(std::uint64_t navigationId, const std::wstring& uri, bool success,
                                    bool superseded) = 0;
-  virtual void MessagePosted(const std::wstring& message, bool asJson) = 0;
+  // source: the URI of the document that posted it.
+  virtual void MessagePosted(const std::wstring& source, const std::wstring& message, bool asJson) = 0;
   // Whether any registered filter matches.
   virtual bool MatchesFilter(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) const = 0;
 

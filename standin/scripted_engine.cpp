@@ -56,7 +56,7 @@ class ScriptedPage final : public PageEngine {
   void Request(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context);
   void Completed(std::uint64_t id, const std::wstring& uri, bool success, bool superseded);
   void ScheduleMessages(const LoadedDocument& document);
-  void PostWebMessage(std::uint64_t document, const std::wstring& message, bool asJson);
+  void PostWebMessage(std::uint64_t document, const std::wstring& source, const std::wstring& message, bool asJson);
 
   WebViewWindow& window_;
   PageEvents& events_;
@@ -138,22 +138,27 @@ void ScriptedPage::ScheduleMessages(const LoadedDocument& document) {
   const std::vector<MessageRule> fired = FireMessageRules(runtime.Scenario().Messages, document);
   PageEventsRef events(&events_);
   const std::uint64_t shown = document_;
+  // The document's own URI (after any redirect; about:blank for a page
+  // string) is where its messages come from.
+  const std::wstring source = document.Uri;
   for (const MessageRule& rule : fired) {
     const std::wstring message = rule.Post;
     const bool asJson = rule.AsJson;
-    runtime.Pump().Schedule(rule.DelayMs, 0,
-                            [this, events, shown, message, asJson] { PostWebMessage(shown, message, asJson); });
+    runtime.Pump().Schedule(rule.DelayMs, 0, [this, events, shown, source, message, asJson] {
+      PostWebMessage(shown, source, message, asJson);
+    });
   }
 }
 
-void ScriptedPage::PostWebMessage(std::uint64_t document, const std::wstring& message, bool asJson) {
+void ScriptedPage::PostWebMessage(std::uint64_t document, const std::wstring& source, const std::wstring& message,
+                                  bool asJson) {
   if (document != document_) {
     // The page that would have posted it has been replaced.
     Runtime::Get().Journal().Note("web message dropped: its page is no longer shown",
                                   JsonObjectText().Text("message", std::wstring_view(message)).Finish());
     return;
   }
-  events_.MessagePosted(message, asJson);
+  events_.MessagePosted(source, message, asJson);
 }
 
 class ScriptedEngine final : public BrowserEngine {

@@ -263,9 +263,9 @@ void WebView::NavigationCompleted(std::uint64_t id, const std::wstring& uri, boo
   journal.ReleaseHeld();
 }
 
-void WebView::MessagePosted(const std::wstring& message, bool asJson) {
+void WebView::MessagePosted(const std::wstring& source, const std::wstring& message, bool asJson) {
   Runtime& runtime = Runtime::Get();
-  InternalRef<WebMessageArgs> args = MakeInternal<WebMessageArgs>(message, asJson);
+  InternalRef<WebMessageArgs> args = MakeInternal<WebMessageArgs>(source, message, asJson);
   const double started = MillisecondsSinceLoad();
   runtime.Journal().Hold();
   const HRESULT result = InvokeAll(messageHandlers_, this, args.Get());
@@ -273,6 +273,7 @@ void WebView::MessagePosted(const std::wstring& message, bool asJson) {
                           JsonObjectText()
                               .Text("message", std::wstring_view(message))
                               .Bool("as_json", asJson)
+                              .Text("source", std::wstring_view(source))
                               .Integer("handlers", static_cast<long long>(messageHandlers_.size()))
                               .Finish(),
                           result);

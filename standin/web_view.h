@@ -62,7 +62,7 @@ class WebView final : public CountedObject<ICoreWebView2>, private PageEvents {
   HeaderList RequestStarting(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
                              bool& filtered) override;
   void NavigationCompleted(std::uint64_t id, const std::wstring& uri, bool success, bool superseded) override;
-  void MessagePosted(const std::wstring& message, bool asJson) override;
+  void MessagePosted(const std::wstring& source, const std::wstring& message, bool asJson) override;
   bool MatchesFilter(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) const override;
 
   EventRegistrationToken NextToken();

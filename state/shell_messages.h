@@ -7,9 +7,9 @@
 
 namespace quarvelin {
 
-// The web view cannot be brought up. lParam points to the text to show, a
-// null-terminated wide string that lives for the duration of the call: send it
-// (SendMessageW), never post it.
+// The web view cannot be brought up: show StartupFailureNoticeContent. Both
+// parameters are zero and never read, since another program may send this
+// number too.
 inline constexpr UINT ShowStartupFailureNoticeMessage = WM_APP + 1;
 
 }  // namespace quarvelin

@@ -12,5 +12,6 @@ bool IsHomeNavigation = false;
 int PendingHomeNavigations = 0;
 OwnPage OwnPageState = OwnPage::None;
 std::wstring LatestNavigationUri;
+std::wstring StartupFailureNoticeContent;
 
 }  // namespace quarvelin

@@ -35,8 +35,8 @@ extern bool IsHomeNavigation;
 extern int PendingHomeNavigations;
 
 // Whether the web view shows one of the shell's own pages (the start-up or
-// the error page), whose "startGame" and "retry" are the only commands the
-// shell obeys. Requested: handed to NavigateToString, its navigation not yet
+// the error page), whose "startGame" or "retry" the shell obeys once; besides
+// these it obeys only documents on the game's own origin. Requested: handed to NavigateToString, its navigation not yet
 // started. Current: its navigation was the latest to start, and no command
 // from it has been acted on yet.
 enum class OwnPage { None, Requested, Current };
@@ -44,5 +44,10 @@ extern OwnPage OwnPageState;
 // The URI of the latest navigation start, to say where an ignored command
 // came from.
 extern std::wstring LatestNavigationUri;
+
+// The text of the start-up failure notice, set before the main window is told
+// to show it. The window message carries no pointer: any program on the
+// desktop can send it, with any number. Empty while the start has not failed.
+extern std::wstring StartupFailureNoticeContent;
 
 }  // namespace quarvelin

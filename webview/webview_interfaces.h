@@ -145,7 +145,9 @@ QUARVELIN_UUID_DECL(ICoreWebView2NavigationCompletedEventArgs, 0x30d68b7d, 0x20d
 
 MIDL_INTERFACE("0f99a40c-e962-4207-9e92-e3d542eff849")
 ICoreWebView2WebMessageReceivedEventArgs : public IUnknown {
-  QUARVELIN_PLACEHOLDER(3)  // get_Source
+  // The URI of the document that posted the message, as the runtime saw it
+  // when the message was posted.
+  virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) = 0;  // slot 3
   // The message as JSON: a posted string comes quoted, with every character
   // the string form cannot carry (an embedded NUL among them) escaped.
   virtual HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* webMessageAsJson) = 0;  // slot 4
@@ -396,6 +398,7 @@ inline constexpr int SettingsPutAreDefaultContextMenusEnabled = 14;
 inline constexpr int Settings3PutAreBrowserAcceleratorKeysEnabled = 24;
 inline constexpr int NavigationStartingArgsGetUri = 3;
 inline constexpr int NavigationCompletedArgsGetIsSuccess = 3;
+inline constexpr int WebMessageArgsGetSource = 3;
 inline constexpr int WebMessageArgsGetWebMessageAsJson = 4;
 inline constexpr int WebMessageArgsTryGetWebMessageAsString = 5;
 inline constexpr int WebResourceRequestedArgsGetRequest = 3;

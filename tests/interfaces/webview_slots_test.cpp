@@ -164,6 +164,7 @@ struct NavigationCompletedArgs final : Recorder<ICoreWebView2NavigationCompleted
   HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* s) override { return Record("get_IsSuccess(" + Hex(s) + ")"); }
 };
 struct WebMessageArgs final : Recorder<ICoreWebView2WebMessageReceivedEventArgs> {
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* s) override { return Record("get_Source(" + Hex(s) + ")"); }
   HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* j) override {
     return Record("get_WebMessageAsJson(" + Hex(j) + ")");
   }
@@ -302,6 +303,8 @@ INSTANTIATE_TEST_SUITE_P(
                  Call<NavigationStartingArgs>(As<LPWSTR>(P1)), "get_Uri(" + p1 + ")"},
         SlotCase{"NavigationCompletedEventArgs.get_IsSuccess", slots::NavigationCompletedArgsGetIsSuccess,
                  Call<NavigationCompletedArgs>(As<BOOL>(P1)), "get_IsSuccess(" + p1 + ")"},
+        SlotCase{"WebMessageReceivedEventArgs.get_Source", slots::WebMessageArgsGetSource,
+                 Call<WebMessageArgs>(As<LPWSTR>(P1)), "get_Source(" + p1 + ")"},
         SlotCase{"WebMessageReceivedEventArgs.get_WebMessageAsJson", slots::WebMessageArgsGetWebMessageAsJson,
                  Call<WebMessageArgs>(As<LPWSTR>(P1)), "get_WebMessageAsJson(" + p1 + ")"},
         SlotCase{"WebMessageReceivedEventArgs.TryGetWebMessageAsString", slots::WebMessageArgsTryGetWebMessageAsString,

@@ -26,6 +26,13 @@ HRESULT FakeNavigationCompletedArgs::get_IsSuccess(BOOL* isSuccess) {
   return S_OK;
 }
 
+HRESULT FakeWebMessageArgs::get_Source(LPWSTR* source) {
+  *source = nullptr;
+  if (!source_) return E_FAIL;
+  *source = MakeCoTaskString(*source_);
+  return S_OK;
+}
+
 HRESULT FakeWebMessageArgs::TryGetWebMessageAsString(LPWSTR* message) {
   *message = nullptr;
   if (!message_) return E_INVALIDARG;
@@ -104,6 +111,11 @@ HRESULT FakeWebView::Navigate(LPCWSTR uri) {
 HRESULT FakeWebView::NavigateToString(LPCWSTR html) {
   log_->push_back("WebView::NavigateToString");
   if (const HRESULT result = Outcome(&Failures, "NavigateToString"); FAILED(result)) return result;
+  if (RefuseStrings > 0) {
+    --RefuseStrings;
+    RefusedStrings.emplace_back(html);
+    return E_INVALIDARG;
+  }
   Strings.push_back(NavigatedString{html, OverlayWindow != nullptr && (GetWindowLongW(OverlayWindow, GWL_STYLE) & WS_VISIBLE) != 0});
   return S_OK;
 }

@@ -53,9 +53,13 @@ class FakeNavigationCompletedArgs final : public ComObject<ICoreWebView2Navigati
 
 class FakeWebMessageArgs final : public ComObject<ICoreWebView2WebMessageReceivedEventArgs> {
  public:
-  // nullopt: a message posted as a JSON object, which TryGet refuses.
-  explicit FakeWebMessageArgs(std::optional<std::wstring> message, bool nullString = false)
-      : message_(std::move(message)), nullString_(nullString) {}
+  // nullopt: a message posted as a JSON object, which TryGet refuses. source:
+  // the posting document's URI (the shell's own pages are about:blank);
+  // nullopt: get_Source fails.
+  explicit FakeWebMessageArgs(std::optional<std::wstring> message, bool nullString = false,
+                              std::optional<std::wstring> source = std::wstring(L"about:blank"))
+      : message_(std::move(message)), nullString_(nullString), source_(std::move(source)) {}
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override;
   HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* message) override;
   // The string quoted and escaped as a runtime does (an embedded NUL shows as
   // \u0000); "{}" for a message posted as a JSON object.
@@ -64,6 +68,7 @@ class FakeWebMessageArgs final : public ComObject<ICoreWebView2WebMessageReceive
  private:
   std::optional<std::wstring> message_;
   bool nullString_;
+  std::optional<std::wstring> source_;
 };
 
 class FakeSettings final : public ComObject<InterfaceChain<ICoreWebView2Settings3, ICoreWebView2Settings>> {
@@ -107,7 +112,11 @@ class FakeWebView final : public ComObject<ICoreWebView2> {
                                                           COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
 
   std::vector<std::wstring> Navigations;
-  std::vector<NavigatedString> Strings;
+  std::vector<NavigatedString> Strings;  // the pages it took
+  // NavigateToString refuses this many calls first (E_INVALIDARG, as for a
+  // page over the size limit), keeping each refused page here.
+  int RefuseStrings = 0;
+  std::vector<std::wstring> RefusedStrings;
   std::vector<IUnknown*> Handlers;  // held, one reference each
   HRESULT NavigateResult = S_OK;
   std::function<void()> OnDestroyed;  // run when its last reference goes

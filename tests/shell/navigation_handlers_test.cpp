@@ -16,6 +16,16 @@ namespace quarvelin::testing {
 namespace {
 
 const std::wstring HomeString(HomeUrl);
+// HomeUrl's host and port ("play.quarvelin.example", "play.example:8443").
+const std::wstring HomeAuthority = HomeString.substr(HomeString.find(L"://") + 3);
+const std::wstring HomeHost = HomeAuthority.substr(0, HomeAuthority.find(L':'));
+// A port HomeUrl does not name.
+const std::wstring OtherPort = HomeAuthority.find(L":8443") == std::wstring::npos ? L"8443" : L"8444";
+
+std::wstring UpperCased(std::wstring text) {
+  for (auto& c : text) c = static_cast<wchar_t>(towupper(c));
+  return text;
+}
 
 class NavigationHandlers : public ShellFixture {
  protected:
@@ -32,8 +42,9 @@ class NavigationHandlers : public ShellFixture {
     auto args = MakeComObject<FakeNavigationCompletedArgs>(isSuccess, fail);
     EXPECT_EQ(OnNavigationCompleted(webView_.Get(), args.Get()), S_OK);
   }
-  void Message(std::optional<std::wstring> message, bool nullString = false) {
-    auto args = MakeComObject<FakeWebMessageArgs>(std::move(message), nullString);
+  void Message(std::optional<std::wstring> message, bool nullString = false,
+               std::optional<std::wstring> source = std::wstring(L"about:blank")) {
+    auto args = MakeComObject<FakeWebMessageArgs>(std::move(message), nullString, std::move(source));
     EXPECT_EQ(OnWebMessageReceived(webView_.Get(), args.Get()), S_OK);
   }
   // The shell has handed one of its pages to the web view, and that page's
@@ -102,14 +113,18 @@ struct Step {
   std::wstring Uri;
 };
 
+// The game loaded from the start-up page's "startGame".
+const std::vector<Step> GameLoaded{{'o', L""}, {'m', L""}, {'s', HomeString}, {'c', L""}};
+
 struct ForeignCase {
   const char* Name;
   std::vector<Step> Steps;
-  std::wstring From;  // where the ignored command is said to come from
+  std::optional<std::wstring> Source;  // the posting document; nullopt: the runtime gives none
+  std::wstring From;                   // where the ignored command is said to come from
 };
 
-class CommandsFromOtherDocuments : public NavigationHandlers, public ::testing::WithParamInterface<ForeignCase> {
- protected:
+class DocumentSteps : public NavigationHandlers {
+ public:
   void Run(const std::vector<Step>& steps) {
     for (const Step& step : steps) {
       switch (step.Kind) {
@@ -124,8 +139,10 @@ class CommandsFromOtherDocuments : public NavigationHandlers, public ::testing::
   }
 };
 
-// A page the shell did not show that posts the commands in a loop must not
-// reload the game under the overlay again and again.
+class CommandsFromOtherDocuments : public DocumentSteps, public ::testing::WithParamInterface<ForeignCase> {};
+
+// A page the shell did not show, on another origin, that posts the commands
+// in a loop must not reload the game under the overlay again and again.
 TEST_P(CommandsFromOtherDocuments, AreIgnoredWithOneDebuggerLineEach) {
   Run(GetParam().Steps);
   const size_t navigations = webView_->Navigations.size();
@@ -133,14 +150,14 @@ TEST_P(CommandsFromOtherDocuments, AreIgnoredWithOneDebuggerLineEach) {
   const bool overlay = OverlayVisible();
   DebugOutputProbe debugger;
   for (int i = 0; i < 20; ++i) {
-    Message(L"startGame");
-    Message(L"retry");
+    Message(L"startGame", false, GetParam().Source);
+    Message(L"retry", false, GetParam().Source);
   }
   EXPECT_EQ(webView_->Navigations.size(), navigations);
   EXPECT_EQ(webView_->Strings.size(), pages);
   EXPECT_EQ(OverlayVisible(), overlay);
   const std::string from = WideToUtf8(GetParam().From);
-  const std::string rest = ": only the shell's own start-up and error pages may ask for the game\n";
+  const std::string rest = ": only the shell's own pages and the game's own origin may ask for the game\n";
   std::vector<std::string> expected;
   for (int i = 0; i < 20; ++i) {
     expected.push_back("Quarvelin: ignored \"startGame\" from " + from + rest);
@@ -152,17 +169,93 @@ TEST_P(CommandsFromOtherDocuments, AreIgnoredWithOneDebuggerLineEach) {
 INSTANTIATE_TEST_SUITE_P(
     Documents, CommandsFromOtherDocuments,
     ::testing::Values(
-        ForeignCase{"before_any_page", {}, L"a document the shell did not show"},
-        ForeignCase{"the_game_once_loaded", {{'o', L""}, {'m', L""}, {'s', HomeString}, {'c', L""}}, HomeString},
+        ForeignCase{"before_any_page", {}, std::nullopt, L"a document the shell did not show"},
         ForeignCase{"a_page_the_home_load_was_redirected_to",
                     {{'o', L""}, {'m', L""}, {'s', HomeString}, {'s', L"https://ads.elsewhere.example/"}, {'c', L""}},
-                    L"https://ads.elsewhere.example/"},
+                    L"https://ads.elsewhere.example/", L"https://ads.elsewhere.example/"},
         ForeignCase{"a_page_that_replaced_the_start_up_page",
-                    {{'o', L""}, {'s', L"https://elsewhere.example/"}, {'f', L""}}, L"https://elsewhere.example/"},
-        ForeignCase{"the_own_page_once_its_command_was_taken", {{'o', L""}, {'m', L""}}, L"about:blank"},
-        ForeignCase{"a_home_document_starting_before_the_own_page",
-                    {{'r', L""}, {'s', HomeString + L"/lobby"}}, HomeString + L"/lobby"}),
+                    {{'o', L""}, {'s', L"https://elsewhere.example/"}, {'f', L""}}, L"https://elsewhere.example/",
+                    L"https://elsewhere.example/"},
+        ForeignCase{"the_own_page_once_its_command_was_taken", {{'o', L""}, {'m', L""}}, L"about:blank",
+                    L"about:blank"},
+        ForeignCase{"no_source_said_where_from_by_the_latest_navigation",
+                    {{'o', L""}, {'s', L"https://elsewhere.example/x"}}, std::nullopt, L"https://elsewhere.example/x"},
+        // Documents the game's load may end on, posting as if they were the game.
+        ForeignCase{"a_look_alike_host", GameLoaded, L"https://" + HomeHost + L".evil.test/",
+                    L"https://" + HomeHost + L".evil.test/"},
+        ForeignCase{"a_host_ending_in_the_home_host", GameLoaded, L"https://evil" + HomeHost + L"/",
+                    L"https://evil" + HomeHost + L"/"},
+        ForeignCase{"user_information_naming_the_home_host", GameLoaded,
+                    L"https://" + HomeAuthority + L"@evil.test/", L"https://" + HomeAuthority + L"@evil.test/"},
+        ForeignCase{"the_home_host_over_http", GameLoaded, L"http://" + HomeAuthority + L"/",
+                    L"http://" + HomeAuthority + L"/"},
+        ForeignCase{"the_home_host_on_another_port", GameLoaded, L"https://" + HomeHost + L":" + OtherPort + L"/",
+                    L"https://" + HomeHost + L":" + OtherPort + L"/"},
+        ForeignCase{"another_origin", GameLoaded, L"https://elsewhere.example/", L"https://elsewhere.example/"},
+        ForeignCase{"the_game_itself_in_a_data_uri", GameLoaded, L"data:text/html," + HomeString,
+                    L"data:text/html," + HomeString}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+struct GameSourceCase {
+  const char* Name;
+  std::wstring Source;
+};
+
+class CommandsFromTheGamesOrigin : public DocumentSteps, public ::testing::WithParamInterface<GameSourceCase> {};
+
+// The game may ask for itself again (after updating its assets, having lost
+// its session): under the overlay, one home load, and the game once more.
+TEST_P(CommandsFromTheGamesOrigin, ReloadTheGameUnderTheOverlayEachTime) {
+  Run(GameLoaded);
+  ASSERT_FALSE(OverlayVisible());
+  ASSERT_EQ(webView_->Navigations.size(), 1u);
+  DebugOutputProbe debugger;
+  Message(L"startGame", false, GetParam().Source);
+  EXPECT_TRUE(OverlayVisible());
+  EXPECT_EQ(webView_->Navigations, (std::vector<std::wstring>{HomeString, HomeString}));
+  Starting(HomeString);
+  Completed(true);
+  EXPECT_FALSE(OverlayVisible());
+  EXPECT_TRUE(webView_->Strings.empty());
+  // The game's page keeps its commands: each one acts.
+  Message(L"retry", false, GetParam().Source);
+  EXPECT_TRUE(OverlayVisible());
+  EXPECT_EQ(webView_->Navigations.size(), 3u);
+  EXPECT_TRUE(debugger.Texts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, CommandsFromTheGamesOrigin,
+    ::testing::Values(GameSourceCase{"the_game_page", HomeString + L"/"},
+                      GameSourceCase{"a_page_of_the_game_with_query_and_fragment", HomeString + L"/play?x=1#top"},
+                      GameSourceCase{"the_origin_without_a_path", HomeString},
+                      GameSourceCase{"upper_case_scheme_and_host", UpperCased(HomeString) + L"/lobby"},
+                      GameSourceCase{"the_default_port_written_out",
+                                     HomeAuthority.find(L':') == std::wstring::npos ? HomeString + L":443/"
+                                                                                     : HomeString + L"/"},
+                      GameSourceCase{"user_information_before_the_home_host",
+                                     L"https://player@" + HomeAuthority + L"/"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(DocumentSteps, AGamePageShownBeforeTheOwnPageStartedMayStillAskForTheGame) {
+  OwnPageState = OwnPage::Requested;
+  Starting(HomeString + L"/lobby");
+  Message(L"startGame", false, HomeString + L"/lobby");
+  EXPECT_TRUE(OverlayVisible());
+  EXPECT_EQ(webView_->Navigations, std::vector<std::wstring>{HomeString});
+}
+
+TEST_F(DocumentSteps, TheShellsOwnPageStillTakesOneCommandWhileTheGamesPageTakesEach) {
+  OnOwnPage();
+  Message(L"startGame");
+  Message(L"startGame");  // the own page again: its command was taken
+  EXPECT_EQ(webView_->Navigations.size(), 1u);
+  Starting(HomeString);
+  Completed(true);
+  Message(L"startGame", false, HomeString + L"/");
+  Message(L"startGame", false, HomeString + L"/");
+  EXPECT_EQ(webView_->Navigations.size(), 3u);
+}
 
 TEST_F(NavigationHandlers, TheErrorPageShownAfterAFailedLoadTakesItsRetry) {
   Message(L"retry");  // nothing shown yet
@@ -179,6 +272,62 @@ TEST_F(NavigationHandlers, TheErrorPageShownAfterAFailedLoadTakesItsRetry) {
   Message(L"retry");
   EXPECT_EQ(webView_->Navigations.size(), 2u);
 }
+
+struct RefusedPageCase {
+  const char* Name;
+  BuiltPage (*Build)(std::wstring_view imageDirectory);
+  void (*Show)(DocumentSteps& test);
+};
+
+class RefusedPage : public DocumentSteps, public ::testing::WithParamInterface<RefusedPageCase> {
+ protected:
+  // An image beside the executable, so the page with images and the bare
+  // page differ; gone again after the test.
+  void SetUp() override {
+    DocumentSteps::SetUp();
+    iconPath_ = ExecutableDirectory() + L"\\" + AppIconFileName;
+    ASSERT_EQ(GetFileAttributesW(iconPath_.c_str()), INVALID_FILE_ATTRIBUTES) << "an icon left beside the tests";
+    HANDLE file = CreateFileW(iconPath_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const char bytes[] = "\x89PNG not really an icon";
+    DWORD written = 0;
+    WriteFile(file, bytes, sizeof(bytes) - 1, &written, nullptr);
+    CloseHandle(file);
+  }
+  void TearDown() override {
+    DeleteFileW(iconPath_.c_str());
+    DocumentSteps::TearDown();
+  }
+  std::wstring iconPath_;
+};
+
+// A runtime that refuses the page (too large for it, or anything else) gets
+// the same page again without its images: a page without pictures beats a
+// blank window.
+TEST_P(RefusedPage, IsShownAgainWithoutImagesWithOneDebuggerLine) {
+  webView_->RefuseStrings = 1;
+  DebugOutputProbe debugger;
+  GetParam().Show(*this);
+  const std::wstring withImages = GetParam().Build(ExecutableDirectory()).Html;
+  const std::wstring bare = GetParam().Build(std::wstring_view()).Html;
+  ASSERT_NE(withImages, bare) << "the icon beside the executable is in the page";
+  EXPECT_EQ(webView_->RefusedStrings, std::vector<std::wstring>{withImages});
+  ASSERT_EQ(webView_->Strings.size(), 1u);
+  EXPECT_EQ(webView_->Strings[0].Html, bare);
+  EXPECT_EQ(OwnPageState, OwnPage::Requested) << "the bare page is the shell's own";
+  EXPECT_EQ(debugger.Texts(), std::vector<std::string>{"Quarvelin: the web view refused the page (0x80070057); "
+                                                       "showing it without images\n"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, RefusedPage,
+    ::testing::Values(RefusedPageCase{"start_up_page", &BuildLoaderPage,
+                                      [](DocumentSteps&) { EXPECT_EQ(ShowLoaderPage(), S_OK); }},
+                      RefusedPageCase{"error_page", &BuildErrorPage,
+                                      [](DocumentSteps& test) {
+                                        test.Run({{'o', L""}, {'m', L""}, {'s', HomeString}, {'f', L""}});
+                                      }}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(NavigationHandlers, OtherMessagesJsonObjectsAndNullStringsAreIgnored) {
   OnOwnPage();

@@ -37,6 +37,66 @@ INSTANTIATE_TEST_SUITE_P(
                       UriCase{"http_instead_of_https", L"http" + Home().substr(5), false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+struct OriginCase {
+  const char* Name;
+  std::wstring Uri;
+  std::wstring Origin;
+};
+
+class OriginRule : public ::testing::TestWithParam<OriginCase> {};
+
+TEST_P(OriginRule, IsSchemeHostAndPortInTheFormABrowserRequests) { EXPECT_EQ(OriginOf(GetParam().Uri), GetParam().Origin); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Uris, OriginRule,
+    ::testing::Values(
+        OriginCase{"path_query_fragment", L"https://play.example/a/b?c=d#e", L"https://play.example"},
+        OriginCase{"no_path", L"https://play.example", L"https://play.example"},
+        OriginCase{"query_right_after_the_host", L"https://play.example?x=1", L"https://play.example"},
+        OriginCase{"upper_case", L"HTTPS://Play.EXAMPLE/Lobby", L"https://play.example"},
+        OriginCase{"default_https_port", L"https://play.example:443/", L"https://play.example"},
+        OriginCase{"default_http_port", L"http://play.example:80/", L"http://play.example"},
+        OriginCase{"https_on_port_80", L"https://play.example:80/", L"https://play.example:80"},
+        OriginCase{"another_port", L"https://play.example:8443/x", L"https://play.example:8443"},
+        OriginCase{"port_with_leading_zeros", L"https://play.example:0443/", L"https://play.example"},
+        OriginCase{"empty_port", L"https://play.example:/", L"https://play.example"},
+        OriginCase{"user_information", L"https://play.example:1@evil.test/", L"https://evil.test"},
+        OriginCase{"backslash_ends_the_host", L"https://evil.test\\@play.example/", L"https://evil.test"},
+        OriginCase{"ipv6_host_and_port", L"https://[::1]:8443/", L"https://[::1]:8443"},
+        OriginCase{"ipv6_host", L"https://[::1]/", L"https://[::1]"},
+        OriginCase{"port_not_a_number", L"https://play.example:44x/", L""},
+        OriginCase{"port_above_the_highest", L"https://play.example:65536/", L""},
+        OriginCase{"no_host", L"https:///path", L""},
+        OriginCase{"no_authority", L"https:play.example", L""},
+        OriginCase{"embedded_page", L"about:blank", L""},
+        OriginCase{"data_uri", L"data:text/html,https://play.example", L""},
+        OriginCase{"file", L"file:///C:/game/index.html", L""},
+        OriginCase{"empty", L"", L""}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+struct HomeOriginCase {
+  const char* Name;
+  std::wstring Uri;
+  bool IsHome;
+};
+
+class HomeOriginRule : public ::testing::TestWithParam<HomeOriginCase> {};
+
+TEST_P(HomeOriginRule, IsExactlyHomeUrlsOrigin) { EXPECT_EQ(IsHomeOrigin(GetParam().Uri), GetParam().IsHome); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Uris, HomeOriginRule,
+    ::testing::Values(HomeOriginCase{"a_page_of_the_game", Home(L"/play?x=1#top"), true},
+                      HomeOriginCase{"the_origin_itself", Home(), true},
+                      HomeOriginCase{"other_letter_case", UpperCased(Home(L"/")), true},
+                      HomeOriginCase{"a_look_alike_host", Home(L".evil.test/"), false},
+                      HomeOriginCase{"one_character_shorter", Home().substr(0, HomeUrl.size() - 1) + L"/", false},
+                      HomeOriginCase{"another_port", Home(L":8444/"), false},
+                      HomeOriginCase{"http_instead_of_https", L"http" + Home(L"/").substr(5), false},
+                      HomeOriginCase{"embedded_page", L"about:blank", false},
+                      HomeOriginCase{"empty", L"", false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 struct MessageCase {
   const char* Name;
   std::wstring Message;

@@ -186,5 +186,48 @@ TEST(Apartment, OnAMultithreadedThreadTheShellSaysWhyInsteadOfCreatingTheWebView
   EXPECT_NE(NoticeSeen.find(L"0x80010106"), std::wstring::npos) << "RPC_E_CHANGED_MODE: " << WideToUtf8(NoticeSeen);
 }
 
+// --- No runtime to start -------------------------------------------------------
+
+int NoticeWaitTicks = 0;
+
+// Reads the notice once it is there (or gives up after a few seconds), then
+// closes the window as the player would.
+void CALLBACK ReadTheNoticeWhenShownAndClose(HWND, UINT, UINT_PTR timer, DWORD) {
+  NoticeSeen = StartupFailureNoticeText();
+  if (NoticeSeen.empty() && ++NoticeWaitTicks < 250) return;
+  KillTimer(nullptr, timer);
+  if (ShellWindow != nullptr) DestroyWindow(ShellWindow);
+}
+
+// The loader fails before any attempt can start (the runtime folder it is
+// pointed at does not exist), so no completion will ever come: the spine
+// itself must tell the player.
+TEST(NoRuntime, AFailureBeforeAnyAttemptIsShownInTheWindow) {
+  constexpr wchar_t Variable[] = L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER";
+  wchar_t saved[MAX_PATH] = {};
+  const bool hadValue = GetEnvironmentVariableW(Variable, saved, MAX_PATH) != 0;
+  ASSERT_TRUE(SetEnvironmentVariableW(Variable, L"C:\\no such folder\\runtime"));
+  NoticeSeen.clear();
+  NoticeWaitTicks = 0;
+  StartupFailureNoticeContent.clear();
+  const DebugOutputProbe debugOutput;
+  SetTimer(nullptr, 0, 20, &ReadTheNoticeWhenShownAndClose);
+  const int exitCode = RunShell(GetModuleHandleW(nullptr), SW_HIDE);
+  DrainMessages();
+  SetEnvironmentVariableW(Variable, hadValue ? saved : nullptr);
+  StartupFailureNoticeContent.clear();
+  ShellWindow = nullptr;
+  OverlayWindow = nullptr;
+
+  EXPECT_EQ(exitCode, 0) << "the player closed the window";
+  EXPECT_EQ(NoticeSeen.rfind(L"Quarvelin could not start: no web view runtime found (error 0x8007", 0), 0u)
+      << WideToUtf8(NoticeSeen);
+  bool lineWritten = false;
+  for (const std::string& line : debugOutput.Texts()) {
+    if (line.rfind("Quarvelin could not start: no web view runtime found", 0) == 0) lineWritten = true;
+  }
+  EXPECT_TRUE(lineWritten) << "the debugger line says it too";
+}
+
 }  // namespace
 }  // namespace quarvelin::testing

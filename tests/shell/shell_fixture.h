@@ -52,6 +52,7 @@ class ShellFixture : public ::testing::Test {
     PendingHomeNavigations = 0;
     OwnPageState = OwnPage::None;
     LatestNavigationUri.clear();
+    StartupFailureNoticeContent.clear();
   }
 
   static bool OverlayVisible() { return (GetWindowLongW(OverlayWindow, GWL_STYLE) & WS_VISIBLE) != 0; }

@@ -8,6 +8,7 @@
 #include "config/app_constants.h"
 #include "host/resize_to_client_area.h"
 #include "host/startup_failure_message.h"
+#include "state/shell_messages.h"
 #include "tests/shell/shell_fixture.h"
 #include "webview/co_task_string.h"
 
@@ -56,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Flags, StartupShowState,
 
 struct MessageCase {
   HRESULT Code;
-  const wchar_t* Expected;
+  std::wstring Expected;
 };
 
 class FailureMessage : public ::testing::TestWithParam<MessageCase> {};
@@ -65,16 +66,49 @@ TEST_P(FailureMessage, SaysWhatWentWrongWithTheCode) {
   EXPECT_EQ(StartupFailureMessage(GetParam().Code), GetParam().Expected);
 }
 
+constexpr const wchar_t* Missing = L"no web view runtime found";
+constexpr const wchar_t* Failed = L"the web view runtime failed to start";
+
+MessageCase Says(unsigned long code, const wchar_t* words, const wchar_t* codeText) {
+  return MessageCase{static_cast<HRESULT>(code),
+                     std::wstring(L"Quarvelin could not start: ") + words + L" (error " + codeText + L")."};
+}
+
+// The four "not found" results name a missing runtime; their neighbours, and
+// the same Win32 errors without the HRESULT form, do not.
 INSTANTIATE_TEST_SUITE_P(
     Codes, FailureMessage,
-    ::testing::Values(
-        MessageCase{static_cast<HRESULT>(0x80070002),
-                    L"Quarvelin could not start: no web view runtime found (error 0x80070002)."},
-        MessageCase{static_cast<HRESULT>(0x8007007E),
-                    L"Quarvelin could not start: no web view runtime found (error 0x8007007E)."},
-        MessageCase{E_FAIL, L"Quarvelin could not start: the web view runtime failed to start (error 0x80004005)."},
-        MessageCase{static_cast<HRESULT>(0x8007007F),
-                    L"Quarvelin could not start: the web view runtime failed to start (error 0x8007007F)."}));
+    ::testing::Values(Says(0x80070002UL, Missing, L"0x80070002"),  // ERROR_FILE_NOT_FOUND
+                      Says(0x80070003UL, Missing, L"0x80070003"),  // ERROR_PATH_NOT_FOUND
+                      Says(0x8007007EUL, Missing, L"0x8007007E"),  // ERROR_MOD_NOT_FOUND
+                      Says(0x80070490UL, Missing, L"0x80070490"),  // ERROR_NOT_FOUND
+                      Says(0x80070001UL, Failed, L"0x80070001"), Says(0x80070004UL, Failed, L"0x80070004"),
+                      Says(0x8007007DUL, Failed, L"0x8007007D"), Says(0x8007007FUL, Failed, L"0x8007007F"),
+                      Says(0x8007048FUL, Failed, L"0x8007048F"), Says(0x80070491UL, Failed, L"0x80070491"),
+                      Says(0x80040002UL, Failed, L"0x80040002"), Says(0x00000002UL, Failed, L"0x00000002"),
+                      Says(0x00000490UL, Failed, L"0x00000490"), Says(0x80004005UL, Failed, L"0x80004005")));
+
+class FailureNotice : public ShellFixture {};
+
+// Any program on the desktop may send the notice's message number, with any
+// parameters: the window reads nothing through them.
+TEST_F(FailureNotice, AStrayMessageShowsNothingAndReadsNoAddress) {
+  const wchar_t forged[] = L"Quarvelin could not start: call this number";
+  for (const LPARAM stray : {LPARAM{0x10}, LPARAM{-1}, reinterpret_cast<LPARAM>(forged)}) {
+    SendMessageW(ShellWindow, ShowStartupFailureNoticeMessage, 0x10, stray);
+  }
+  EXPECT_EQ(FindStartupFailureNotice(ShellWindow), nullptr);
+}
+
+TEST_F(FailureNotice, ShowsOnlyTheShellsOwnTextWhateverAnotherMessageCarries) {
+  ReportStartupFailure(static_cast<HRESULT>(0x80070490UL));
+  const std::wstring shown =
+      L"Quarvelin could not start: no web view runtime found (error 0x80070490).\n\nClose this window to quit.";
+  EXPECT_EQ(StartupFailureNoticeText(), shown);
+  const wchar_t forged[] = L"Quarvelin could not start: call this number";
+  SendMessageW(ShellWindow, ShowStartupFailureNoticeMessage, 0, reinterpret_cast<LPARAM>(forged));
+  EXPECT_EQ(StartupFailureNoticeText(), shown);
+}
 
 TEST(CoTaskString, NullReadsAsEmptyAndTextIsCopied) {
   EXPECT_EQ(TakeCoTaskString(nullptr), L"");
