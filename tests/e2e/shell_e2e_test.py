@@ -284,18 +284,21 @@ class ShellEndToEnd(unittest.TestCase):
             self.assertEqual(len(error_pages(run)), 1)
             self.assertOverlayCoversClientArea(run.info(), visible=False)
             self.assertEqual(run.close_and_wait(), 0)
-            self.assertIn('Quarvelin: ignored "retry" from ' + HOME, debugger_output(run))
+            # It came from the error page (about:blank), once the shell had left it.
+            self.assertIn('Quarvelin: ignored "retry" from about:blank', debugger_output(run))
 
-    def test_commands_from_pages_the_shell_did_not_show_are_ignored(self):
-        # A page that posts "startGame" whenever it has loaded: once shown,
-        # before the fix, every command reloaded the game under the overlay,
-        # which brought the page back, which posted again.
-        for case, navigation, sender in (("redirected_away", {"redirect_to": "https://ads.elsewhere.example/"},
-                                          "https://ads.elsewhere.example"),
-                                         ("game_page", {}, HOME)):
+    def test_commands_from_pages_of_other_origins_are_ignored(self):
+        # A page that posts "startGame" whenever it has loaded: were it obeyed,
+        # every command would reload the game under the overlay, which would
+        # bring the page back, which would post again.
+        host = HOME.split("://", 1)[1]
+        for case, target in (("redirected_away", "https://ads.elsewhere.example/"),
+                             ("look_alike_host", f"https://{host}.evil.test/"),
+                             ("another_port", f"https://{host}:8443/"),
+                             ("another_scheme", f"http://{host}/")):
             with self.subTest(case=case):
-                scenario = journey(["succeed"], delay_ms=100, **navigation)
-                scenario["messages"].append({"when": "navigation_completed", "uri_prefix": sender, "post": "startGame",
+                scenario = journey(["succeed"], delay_ms=100, redirect_to=target)
+                scenario["messages"].append({"when": "navigation_completed", "uri_prefix": target, "post": "startGame",
                                              "delay_ms": 20, "times": -1})
                 with h.ShellRun(f"foreign_{case}", scenario, extra_env=DEBUGGER) as run:
                     run.wait_for(lambda j: [e for e in run.events("WebMessageReceived")
@@ -303,12 +306,49 @@ class ShellEndToEnd(unittest.TestCase):
                     time.sleep(3)
                     self.assertEqual(len(home_navigations(run)), 1, "only the start-up page's startGame loads the game")
                     sent = [e for e in run.journal() if e.get("kind") == "request_sent" and
-                            e["args"]["uri"].startswith(HOME)]
+                            e["args"]["uri"].startswith(HOME + "/")]
                     self.assertEqual(len(sent), 1, "one signed request, for the one load")
                     self.assertOverlayCoversClientArea(run.info(), visible=False)
                     self.assertEqual(run.close_and_wait(), 0)
                     debugger = debugger_output(run)
-                    self.assertEqual(debugger.count('Quarvelin: ignored "startGame" from ' + sender), 1, debugger[-2000:])
+                    self.assertEqual(debugger.count('Quarvelin: ignored "startGame" from ' + target), 1, debugger[-2000:])
+
+    def test_the_games_page_may_ask_for_the_game_again(self):
+        # The game's page posts "startGame" once it has loaded (after updating
+        # its assets, say): the overlay, one more home load, the game again.
+        scenario = journey(["succeed"], delay_ms=3000)
+        scenario["messages"].append({"when": "navigation_completed", "uri_prefix": HOME, "success": True,
+                                     "post": "startGame", "delay_ms": 300, "times": 1})
+        with h.ShellRun("game_asks_again", scenario, extra_env=DEBUGGER) as run:
+            from_game = run.wait_for(lambda j: [e for e in run.events("WebMessageReceived")
+                                                if e["args"]["source"] == HOME + "/"], 30, "the game's startGame")
+            self.assertEqual(from_game[0]["args"]["message"], "startGame")
+            run.wait_for(lambda j: home_navigations(run)[1:], 10, "the second home load")
+            self.assertOverlayCoversClientArea(run.info(), visible=True)
+            run.wait_for(lambda j: [e for e in run.events("NavigationCompleted")
+                                    if e["args"]["uri"].startswith(HOME) and e["args"]["is_success"]][1:], 30,
+                         "the game again")
+            time.sleep(0.5)
+            self.assertEqual(len(home_navigations(run)), 2)
+            self.assertEqual(error_pages(run), [])
+            self.assertOverlayCoversClientArea(run.info(), visible=False)
+            self.assertEqual(run.close_and_wait(), 0)
+            self.assertNotIn("Quarvelin: ignored", debugger_output(run))
+
+    def test_a_stray_failure_notice_message_from_another_program_reads_nothing(self):
+        # Another program sends the notice's message number with a pointer of
+        # its own in lParam. Wine's seh channel reports any access violation,
+        # even one its callback dispatcher swallows.
+        with h.ShellRun("stray_notice_message", {}, extra_env={"WINEDEBUG": "-all,warn+debugstr,+seh"}) as run:
+            loader_shown(run)
+            for stray in ("0x10", "0xffffffffffffffff"):
+                self.assertEqual(run.probe("wait", 20000, "send-app-message", 1, stray)[-1]["answered"], True)
+            info = run.info()
+            self.assertIsNone(h.child(info, control_id=h.NOTICE_ID), "no failure notice for a stray message")
+            self.assertEqual(len(run.calls("ICoreWebView2::NavigateToString")), 1, "still on its start-up page")
+            self.assertEqual(run.close_and_wait(), 0)
+            errors = (run.folder / "stderr.txt").read_text(errors="replace")
+            self.assertNotIn("c0000005", errors.lower(), "an access violation")
 
     def test_a_three_megabyte_logo_is_left_out_and_the_start_up_page_shows(self):
         folder = h.build_dir() / "e2e-runs" / "big_logo_bin"

@@ -3,8 +3,8 @@ error page, and its "retry", through the stand-in runtime, with a successful
 load at the end. The shell's handle count, GDI objects (from the system, or
 counted in the process's GDI handle table where the system reports none, as
 under Wine) and private bytes must stay flat, and the stand-in's reference
-ledger must balance at exit. (Only the shell's own pages may ask for the game,
-so a cycle runs through the error page; a loaded game never asks again.)"""
+ledger must balance at exit. (Each cycle asks for the game again from the
+error page; the game's own page never asks in this run.)"""
 
 import sys
 import time

@@ -334,6 +334,15 @@ int wmain(int argc, wchar_t** argv) {
       const bool ok = Screenshot(window, path);
       if (!ok) status = 1;
       std::printf("{\"command\":\"screenshot\",\"path\":%s,\"ok\":%s}\n", Json(path).c_str(), ok ? "true" : "false");
+    } else if (command == L"send-app-message" && i + 2 < argc) {
+      // As any other program on the desktop may: WM_APP+n with an lParam of
+      // its choosing, sent across processes.
+      const UINT message = WM_APP + static_cast<UINT>(_wtoi(argv[++i]));
+      const LPARAM lParam = static_cast<LPARAM>(_wcstoui64(argv[++i], nullptr, 0));
+      DWORD_PTR answer = 0;
+      const bool answered =
+          SendMessageTimeoutW(window, message, 0, lParam, SMTO_ABORTIFHUNG, 5000, &answer) != 0;
+      std::printf("{\"command\":\"send-app-message\",\"answered\":%s}\n", answered ? "true" : "false");
     } else if (command == L"close") {
       PostMessageW(window, WM_CLOSE, 0, 0);
       std::printf("{\"command\":\"close\"}\n");
