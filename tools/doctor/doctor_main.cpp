@@ -29,7 +29,7 @@ constexpr std::string_view Usage =
 int RefuseSignCommand() {
   WriteErr(
       "quarvelin-doctor: sign is not available: this is a players' build, which carries no signing secret. "
-      "Only a development build (with the development secret) signs requests on request.\n");
+      "Only a development build, with the development secret, has this command.\n");
   return 2;
 }
 #endif
