@@ -1,36 +1,52 @@
 """The player's journey on a real engine: Quarvelin.exe under Wine with the
 stand-in runtime's Chromium engine, against the local game server. The
-start-up page runs its own timeline and its own script says "startGame"; the
-native overlay covers the game's load; the server is in outage, so the error
-page shows; a real mouse click on "Try again" with the server back; the game.
-A screenshot of each step lands in <build>/screenshots/run/, and the server's
-verdicts are printed.
+start-up page runs its own timeline (the warning, the splash logo, the
+loading bar) and its own script says "startGame"; the native overlay covers
+the game's load; the server is in outage, so the error page shows; a real
+mouse click on "Try again" with the server back; the game. A screenshot of
+each step lands in <build>/screenshots/<area>/ (run/ for scripts/run), and
+the server's verdicts are printed.
+
+Each step is told by what its screenshot shows (tests/e2e/page_recognisers.py),
+not by how many colours it has: a window holding only an address label or
+the start-up failure notice passes none of them.
 
 Run by scripts/run (with --play the window stays open for a person to play)
-and by CTest (realengine label). Needs QUARVELIN_BUILD_DIR and
+and by CTest (realengine label, its own area). Needs QUARVELIN_BUILD_DIR and
 QUARVELIN_WINE_RUN. Exit code 0 only when every step was seen, every request
-to the game's origin was verified, none to the second origin carried a
-signing header, and (without --play) closing the window ended the browser and
-removed its profile."""
+to the game's origin was verified, the second origin was reached and none of
+its requests carried a signing header, and (without --play) closing the
+window ended the browser and removed its profile."""
 import argparse
+import shutil
+import subprocess
 import sys
 import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "realengine"))
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "e2e"))
+import page_recognisers as pages  # noqa: E402
 import real_engine as r  # noqa: E402
 
 h = r.h
 parser = argparse.ArgumentParser()
 parser.add_argument("--play", action="store_true", help="keep the window open at the end, for a person to play")
 parser.add_argument("--area", default="run", help="screenshots go to <build>/screenshots/<area>/")
+parser.add_argument("--keep-burst", action="store_true",
+                    help="keep every screenshot taken during the start-up page's timeline, in burst/")
 options = parser.parse_args()
 
 home = h.home_url()
 folder = h.screenshots_dir(options.area)
-for old in folder.glob("*"):
-    old.unlink()
+shutil.rmtree(folder, ignore_errors=True)
+folder.mkdir(parents=True)
 problems = []
+
+# The start-up page shows its warning for 3 s and its splash for 3 s, then
+# the loading bar for 0.7 s before its "startGame": shots every 100 ms or so
+# from the warning on see each of them.
+BURST_SHOTS, BURST_INTERVAL_MS = 80, 100
 
 
 def check(condition, what):
@@ -43,7 +59,15 @@ def shot(run, label, what):
     time.sleep(0.4)  # the frame is in; give the window its paint
     bitmap = run.screenshot(label, area=options.area)
     print(f"  {label}: {what}")
-    return bitmap
+    return pages.load(folder / f"{label}.bmp")
+
+
+def recognised(image, page, what):
+    """Checks that the screenshot shows the page, and says what was found."""
+    found = pages.RECOGNISERS[page](image)
+    seen = found if found else f"the screenshot shows {pages.what_shows(image) or 'none of the pages'}"
+    check(found is not None, f"{what} ({seen})")
+    return found
 
 
 def overlay_shown(run):
@@ -53,6 +77,24 @@ def overlay_shown(run):
 
 def message_event(run, text, count=1):
     return run.wait_count("WebMessageReceived", count, timeout=60, message=text)
+
+
+def first_shots(paths, steps):
+    """For each (page, label) in order, the first shot of the burst after the
+    previous step's that shows the page, kept as the step's screenshot; None
+    for a page no shot showed."""
+    found, at = {}, 0
+    for page, label in steps:
+        found[page] = None
+        for index in range(at, len(paths)):
+            if paths[index].exists() and pages.RECOGNISERS[page](pages.load(paths[index])):
+                shutil.copy2(paths[index], folder / f"{label}.bmp")
+                if shutil.which("convert"):
+                    subprocess.run(["convert", str(folder / f"{label}.bmp"), str(folder / f"{label}.png")],
+                                   check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                found[page], at = index, index + 1
+                break
+    return found
 
 
 with r.GameServer(h.build_dir() / "e2e-runs" / f"{options.area}-server") as server:
@@ -67,45 +109,58 @@ with r.GameServer(h.build_dir() / "e2e-runs" / f"{options.area}-server") as serv
               f"started in {started['start_ms']:.0f} ms); journal: {run.journal_path}")
 
         run.first_frame_after("ICoreWebView2::NavigateToString", page="loader")
-        bitmap = shot(run, "1_start_up_page", "the start-up page, painted by Chromium")
-        check(r.distinct_colours(bitmap) > 3, "the start-up page shows more than a plain background")
+        burst, burst_paths = run.screenshot_burst(folder / "burst", BURST_SHOTS, BURST_INTERVAL_MS)
+        image = shot(run, "1_warning", "the start-up page, painted by Chromium: the warning")
+        recognised(image, "warning", "the start-up page shows the warning's text block")
 
         message_event(run, "startGame")
         run.wait_count("ICoreWebView2::Navigate", 1, timeout=30)
         check(overlay_shown(run), "the overlay covers the game's load")
-        shot(run, "2_loading_overlay", "\"startGame\" from the page's own script: the overlay covers the game's load")
+        image = shot(run, "4_loading_overlay", "\"startGame\" from the page's own script: the overlay covers the "
+                                               "game's load")
+        recognised(image, "overlay", "the overlay shows the icon alone")
         server.set_mode("outage")
         print("  the game server goes into outage before the game's request leaves: the connection is refused")
 
         run.first_frame_after("ICoreWebView2::NavigateToString", page="error")
-        bitmap = shot(run, "3_error_page", "the game's origin did not answer: the error page")
-        button = r.button_centre(bitmap)
-        check(button is not None, "the error page shows its \"Try again\" button")
+        image = shot(run, "5_error_page", "the game's origin did not answer: the error page")
+        button = recognised(image, "error", "the error page shows its \"Try again\" button")
 
         server.set_mode("normal")
         print("  the game server is back")
         if button:
-            r.click(*r.screen_point(run, *button))
-            print(f"  clicked \"Try again\" at {button} in the window")
+            r.click(*r.screen_point(run, *button["centre"]))
+            print(f"  clicked \"Try again\" at {button['centre']} in the window")
             message_event(run, "retry")
             run.wait_count("ICoreWebView2::Navigate", 2, timeout=30)
             check(overlay_shown(run), "the overlay covers the game's load again")
-            shot(run, "4_loading_overlay_again", "\"retry\" from the page: the overlay again")
+            image = shot(run, "6_loading_overlay_again", "\"retry\" from the page: the overlay again")
+            recognised(image, "overlay", "the overlay shows the icon alone again")
 
             run.wait_for(lambda j: [e for e in run.events("NavigationCompleted")
                                     if e["args"]["is_success"] and e["args"]["uri"].startswith(home)],
                          60, "the game to load")
             run.first_frame_after("ICoreWebView2::Navigate", uri=home)
             time.sleep(2.5)  # the page asks the server for its own verdicts once loaded
-            bitmap = shot(run, "5_game", "the game")
-            check(r.distinct_colours(bitmap) > 3, "the game is painted")
+            image = shot(run, "7_game", "the game")
+            recognised(image, "game", "the game is painted: its board framed in the theme colour, gold on it")
+
+        # The start-up page's splash and loading bar, from the burst.
+        burst.wait(timeout=60)
+        seen = first_shots(burst_paths, (("splash", "2_splash"), ("loading", "3_loading_bar")))
+        check(seen["splash"] is not None, "the start-up page showed the splash logo")
+        check(seen["loading"] is not None, "then its loading bar under the icon")
+        if not options.keep_burst:
+            shutil.rmtree(folder / "burst", ignore_errors=True)
 
         log = server.log()
         game = [e for e in log if e["origin"] == "game"]
         cdn = [e for e in log if e["origin"] == "cdn"]
         print("  " + r.verdict_summary(log, server.origin))
-        check(game and all(e["verdict"] == "verified" for e in game), "every request to the game's origin verified")
-        check(all(e["verdict"] == "clean" for e in cdn), "no signing header reached the second origin")
+        check(bool(game) and all(e["verdict"] == "verified" for e in game),
+              f"every request to the game's origin verified ({len(game)})")
+        check(bool(cdn) and all(e["verdict"] == "clean" for e in cdn),
+              f"the second origin was reached ({len(cdn)} requests) and no signing header reached it")
 
         if options.play:
             print("The window stays open: play (mouse or arrow keys); close it to end.")

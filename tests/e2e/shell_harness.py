@@ -220,6 +220,22 @@ class ShellRun:
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return Bitmap(bmp)
 
+    def screenshot_burst(self, folder, count, interval_ms):
+        """Starts a probe that takes count screenshots interval_ms apart into
+        folder, in the background, to catch what shows only for a moment.
+        Returns the probe's process and the paths its shots will have."""
+        folder = Path(folder)
+        folder.mkdir(parents=True, exist_ok=True)
+        paths = [folder / f"burst_{i:03d}.bmp" for i in range(count)]
+        commands = ["wait", "20000"]
+        for path in paths:
+            commands += ["screenshot", windows_path(path), "sleep", str(interval_ms)]
+        out = open(self.folder / "burst.txt", "wb")
+        process = subprocess.Popen([wine_run(), str(build_dir() / "tests" / "bin" / "window_probe.exe"), *commands],
+                                   env=self.env, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL)
+        out.close()
+        return process, paths
+
     def close_and_wait(self, timeout=20):
         self.probe("close")
         return self.process.wait(timeout=timeout)

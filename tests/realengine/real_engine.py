@@ -236,10 +236,6 @@ def hold_key(key, seconds):
     subprocess.run(["xdotool", "keyup", key], env=env, check=True)
 
 
-def distinct_colours(bitmap, step=7):
-    return len({bitmap.pixel(x, y) for y in range(0, bitmap.height, step) for x in range(0, bitmap.width, step)})
-
-
 def click(x, y):
     """A real click on the X display the shell runs on, at screen (x, y)."""
     env = dict(os.environ, DISPLAY=h.display())
