@@ -16,6 +16,39 @@ const GAME_DIR = path.join(path.dirname(fileURLToPath(import.meta.url)), 'game')
 
 const readGameFile = (name) => fs.readFileSync(path.join(GAME_DIR, name), 'utf8');
 
+// The still page's script comes this late, so the page has painted long before
+// its load ends and nothing on it changes after.
+export const STILL_SCRIPT_DELAY_MS = 2000;
+
+// The pages a game page can leave through by itself, one way each: a script
+// (the game's document), a redirect, a meta refresh, a form and a link, the
+// last to a host that cannot be reached.
+export const UNREACHABLE_URL = 'https://unreachable.invalid/';
+// Each step leaves 300 ms after the page's load, so every load completes first.
+const leaveAfterLoad = (action) => (
+  `<script>addEventListener('load', () => setTimeout(() => { ${action}; }, 300));</script>`);
+const LEAVING_PAGES = {
+  '/': {
+    text: 'Leaving by script.',
+    body: leaveAfterLoad("location = '/leave/redirect'"),
+  },
+  '/leave/meta': {
+    text: 'Leaving by a meta refresh.',
+    head: '<meta http-equiv="refresh" content="1; url=/leave/form">',
+  },
+  '/leave/form': {
+    text: 'Leaving by a form.',
+    body: '<form id="form" action="/leave/link" method="get"><input type="hidden" name="from" value="form"></form>'
+      + leaveAfterLoad("document.getElementById('form').submit()"),
+  },
+  '/leave/link': {
+    text: 'Leaving by a link.',
+    body: `<a id="away" href="${UNREACHABLE_URL}">away</a>`
+      + leaveAfterLoad("document.getElementById('away').click()"),
+  },
+};
+const REDIRECTS = new Map([['/leave/redirect', '/leave/meta']]);
+
 export function verdictName(verdict) {
   if (verdict.ok) return 'verified';
   return verdict.reason === REASONS.unsigned ? 'unsigned' : 'rejected';
@@ -43,15 +76,34 @@ export function gameSite({ secret, wrongSecret, windowSeconds, cdnOrigin, log, m
   const template = readGameFile('index.html');
   const script = readGameFile('game.js');
   const gem = readGameFile('gem.svg');
+  const still = readGameFile('still.html');
+  const stillScript = readGameFile('still.js');
+  const leaving = readGameFile('leaving.html');
+  const dialogs = readGameFile('dialogs.html');
 
-  const document = (page) => template
+  const html = (body) => ({ type: 'text/html; charset=utf-8', body });
+  const leavingPage = ({ text, head = '', body = '' }) => html(leaving
+    .replace('{{HEAD}}', head).replace('{{TEXT}}', escapeHtml(text)).replace('{{BODY}}', body));
+  // The game's document, or in the page modes the page that stands in for it.
+  const documents = {
+    'still-page': (page) => html(still.replaceAll('{{PAGE}}', page)),
+    'leaving-page': () => leavingPage(LEAVING_PAGES['/']),
+    'dialog-page': () => html(dialogs),
+  };
+  const gamePage = (page) => html(template
     .replaceAll('{{PAGE}}', page)
-    .replaceAll('{{CDN_ORIGIN}}', escapeHtml(cdnOrigin));
+    .replaceAll('{{CDN_ORIGIN}}', escapeHtml(cdnOrigin)));
+  const document = (page) => (documents[mode()] ?? gamePage)(page);
 
-  // Each route answers { type, body } for a verified GET or HEAD.
+  // Each route answers { type, body } for a verified GET or HEAD (delayMs:
+  // the answer waits that long).
   const routes = new Map([
-    ['/', (page) => ({ type: 'text/html; charset=utf-8', body: document(page) })],
+    ['/', (page) => document(page)],
     ['/game.js', () => ({ type: 'text/javascript; charset=utf-8', body: script })],
+    ['/still.js', () => ({
+      type: 'text/javascript; charset=utf-8', body: stillScript, delayMs: STILL_SCRIPT_DELAY_MS,
+    })],
+    ...['/leave/meta', '/leave/form', '/leave/link'].map((where) => [where, () => leavingPage(LEAVING_PAGES[where])]),
     ['/gem.svg', () => ({ type: 'image/svg+xml', body: gem })],
     ['/api/verdicts', (page) => ({
       type: 'application/json',
@@ -74,6 +126,7 @@ export function gameSite({ secret, wrongSecret, windowSeconds, cdnOrigin, log, m
     if (!verdict.ok) status = 401;
     else if (!url) status = 400;
     else if (currentMode === 'error500' && pathname === '/') status = 500;
+    else if (REDIRECTS.has(pathname)) status = 302;
     else if (!route) status = 404;
     else if (req.method !== 'GET' && req.method !== 'HEAD') status = 405;
 
@@ -93,6 +146,7 @@ export function gameSite({ secret, wrongSecret, windowSeconds, cdnOrigin, log, m
     // The summary is made after the log line, so the fetch counts itself.
     if (status === 200) answer = route(page);
     else if (status === 401) answer = { type: 'text/plain; charset=utf-8', body: REFUSAL_BODY };
+    else if (status === 302) answer = { type: 'text/plain; charset=utf-8', body: 'moved\n' };
     else if (status === 500) answer = { type: 'text/plain; charset=utf-8', body: 'internal server error\n' };
     else if (status === 400) answer = { type: 'text/plain; charset=utf-8', body: 'bad request target\n' };
     else if (status === 404) answer = { type: 'text/plain; charset=utf-8', body: 'not found\n' };
@@ -108,7 +162,12 @@ export function gameSite({ secret, wrongSecret, windowSeconds, cdnOrigin, log, m
     };
     if (status === 401) headers['WWW-Authenticate'] = 'Quarvelin-Signature';
     if (status === 405) headers.Allow = 'GET, HEAD';
-    res.writeHead(status, headers);
-    res.end(req.method === 'HEAD' ? undefined : body);
+    if (status === 302) headers.Location = REDIRECTS.get(pathname);
+    const send = () => {
+      res.writeHead(status, headers);
+      res.end(req.method === 'HEAD' ? undefined : body);
+    };
+    if (answer.delayMs) setTimeout(send, answer.delayMs);
+    else send();
   };
 }

@@ -8,7 +8,9 @@ target_sources(EmbeddedBrowserWebView PRIVATE engine_choice.cpp scripted_engine.
 
 add_library(quarvelin_standin_chromium STATIC
   chromium_browser.cpp
+  chromium_dialog.cpp
   chromium_input.cpp
+  chromium_navigation.cpp
   chromium_requests.cpp
   chromium_settings.cpp
   devtools_session.cpp

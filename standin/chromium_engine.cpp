@@ -13,7 +13,9 @@
 #include "base/format_hresult_hex.h"
 #include "base/utf_conversion.h"
 #include "standin/chromium_browser.h"
+#include "standin/chromium_dialog.h"
 #include "standin/chromium_input.h"
+#include "standin/chromium_navigation.h"
 #include "standin/chromium_page_script.h"
 #include "standin/chromium_requests.h"
 #include "standin/devtools_session.h"
@@ -31,6 +33,14 @@ namespace {
 constexpr int DefaultViewportWidth = 800;
 constexpr int DefaultViewportHeight = 600;
 constexpr double FrameCountIntervalMs = 1000;
+// When a completed load's page is captured. The screencast sends a frame
+// only when the picture changes, and across a change of document it may lose
+// the new document's first paint or send the old one's picture again: a still
+// page (one paint, before its load ended) was then never shown. A capture is
+// the page as it is, so each completed load is captured twice, once at once
+// and once again in case a stale screencast frame came after the first.
+constexpr unsigned CompletedPageCaptureMs[] = {250, 1500};
+constexpr int FrameJpegQuality = 90;
 
 // Milliseconds since 1970 by the wall clock, so figures can be lined up with
 // times taken outside the process.
@@ -106,6 +116,7 @@ class ChromiumPage final : public WindowContent, public std::enable_shared_from_
     std::wstring Uri;
     bool PageString = false;
     std::string Loader;  // the document's loader, once the browser said
+    bool Asked = false;  // Page.navigate sent for it, not yet answered
   };
 
   DevToolsSession& Session() { return engine_->Browser().Session(); }
@@ -118,10 +129,20 @@ class ChromiumPage final : public WindowContent, public std::enable_shared_from_
   void Begin(const std::wstring& uri, bool pageString);
   void SupersedePending();
   void Complete(std::uint64_t id, bool success);
+  // A failed load: the browser's error text (or an HTTP status) and the
+  // runtime's web error status for it go to the journal, then it completes.
+  void Fail(std::uint64_t id, const std::string& error, int httpStatus);
+  // A navigation the page started itself (a script, a link, a form, a refresh).
+  void OnPageNavigation(const std::wstring& uri, const std::string& loader);
+  void OnDialogOpening(const Json& params);
+  // Shows the page as it is now, if no other navigation came since this one completed.
+  void Capture(std::uint64_t completed);
   void OnNavigateAnswer(std::uint64_t id, const DevToolsAnswer& answer, const std::wstring& html);
   void OnUiEvent(const std::string& method, const Json& params);
   void OnRequestPaused(const Json& params);
   void OnFrame(const Json& params);
+  // A picture of the page (base64 JPEG) from the screencast or a capture.
+  void ShowPicture(const std::string& base64, bool captured);
 
   std::shared_ptr<ChromiumEngine> engine_;
   PageEvents* events_;  // valid until Close
@@ -135,6 +156,8 @@ class ChromiumPage final : public WindowContent, public std::enable_shared_from_
   std::optional<Navigation> current_;
   std::map<std::string, int> statuses_;  // document status by loader
   std::map<std::string, bool> loaded_;   // loaders whose load event came
+  std::map<std::string, std::string> documentRequests_;  // request id -> loader, for the main frame's documents
+  std::shared_ptr<NativeDialog> dialog_;  // the script dialog on screen
   // Where a posted message comes from: the frame of each script context, and
   // the URI of the document the main frame shows.
   std::map<long long, std::string> contextFrames_;
@@ -144,6 +167,7 @@ class ChromiumPage final : public WindowContent, public std::enable_shared_from_
   FrameImage frame_;
   bool hasFrame_ = false;
   std::atomic<std::uint64_t> awaitingFrame_{0};  // navigation whose first frame is still to come
+  std::uint64_t lastCompleted_ = 0;               // UI thread
   std::wstring awaitingUri_;                      // under frame_mutex_
   double awaitingSince_ = 0;
   std::uint64_t frames_ = 0;
@@ -298,7 +322,11 @@ HRESULT ChromiumPage::Open(WebViewWindow& window) {
       {"Emulation.setDeviceMetricsOverride",
        Json{{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}}},
       {"Page.startScreencast",
-       Json{{"format", "jpeg"}, {"quality", 90}, {"maxWidth", 4096}, {"maxHeight", 4096}, {"everyNthFrame", 1}}},
+       Json{{"format", "jpeg"},
+            {"quality", FrameJpegQuality},
+            {"maxWidth", 4096},
+            {"maxHeight", 4096},
+            {"everyNthFrame", 1}}},
   };
   for (const auto& [method, params] : setup) {
     answer = devtools.Call(method, params, sessionId_);
@@ -326,6 +354,8 @@ void ChromiumPage::Close() {
   if (closed_) return;
   closed_ = true;
   events_ = nullptr;
+  if (dialog_) dialog_->Dismiss();
+  dialog_.reset();
   if (!sessionId_.empty()) engine_->Unroute(sessionId_);
   if (!targetId_.empty() && Session().Connected()) {
     Session().Send("Target.closeTarget", Json{{"targetId", targetId_}});
@@ -342,6 +372,8 @@ void ChromiumPage::WindowDestroyed() {
 
 void ChromiumPage::BrowserLost() {
   OnUi([](ChromiumPage& page) {
+    if (page.dialog_) page.dialog_->Dismiss();
+    page.dialog_.reset();
     if (page.current_) page.Complete(page.current_->Id, false);
   });
 }
@@ -389,6 +421,7 @@ void ChromiumPage::Navigate(const std::wstring& uri) {
     events.NavigationStarting(id, uri, false);
     auto self = weak.lock();
     if (!self || self->closed_ || !self->current_ || self->current_->Id != id) return;
+    self->current_->Asked = true;
     self->Session().Send("Page.navigate", Json{{"url", WideToUtf8(uri)}}, self->sessionId_,
                          [weak, id](const DevToolsAnswer& answer) {
                            if (auto page = weak.lock()) {
@@ -408,6 +441,7 @@ void ChromiumPage::NavigateToString(const std::wstring& html) {
     events.NavigationStarting(id, PageStringUri, false);
     auto self = weak.lock();
     if (!self || self->closed_ || !self->current_ || self->current_->Id != id) return;
+    self->current_->Asked = true;
     self->Session().Send("Page.navigate", Json{{"url", "about:blank"}}, self->sessionId_,
                          [weak, id, html](const DevToolsAnswer& answer) {
                            if (auto page = weak.lock()) {
@@ -419,14 +453,10 @@ void ChromiumPage::NavigateToString(const std::wstring& html) {
 
 void ChromiumPage::OnNavigateAnswer(std::uint64_t id, const DevToolsAnswer& answer, const std::wstring& html) {
   if (!current_ || current_->Id != id) return;
+  current_->Asked = false;
   const std::string error = answer.Ok() ? Text(answer.Result, "errorText") : answer.Error;
   if (!error.empty()) {
-    Runtime::Get().Journal().Note("navigation failed in the browser",
-                                  JsonObjectText()
-                                      .Integer("navigation_id", static_cast<long long>(id))
-                                      .Text("error", std::string_view(error))
-                                      .Finish());
-    Complete(id, false);
+    Fail(id, error, 0);
     return;
   }
   if (current_->PageString) {
@@ -444,8 +474,36 @@ void ChromiumPage::OnNavigateAnswer(std::uint64_t id, const DevToolsAnswer& answ
     Complete(id, true);  // within the document: nothing more to load
   } else if (loaded_.count(current_->Loader) != 0) {
     const int status = statuses_.count(current_->Loader) != 0 ? statuses_[current_->Loader] : 0;
-    Complete(id, status < 400);
+    if (status >= 400) {
+      Fail(id, {}, status);
+    } else {
+      Complete(id, true);
+    }
   }
+}
+
+void ChromiumPage::Fail(std::uint64_t id, const std::string& error, int httpStatus) {
+  if (!current_ || current_->Id != id) return;
+  // An HTTP error status is a response, not a network error: no status of its own.
+  const WebErrorStatus status = error.empty() ? WebErrorStatus::Unknown : WebErrorStatusOf(error);
+  Runtime::Get().Journal().Note("navigation failed", JsonObjectText()
+                                                         .Integer("navigation_id", static_cast<long long>(id))
+                                                         .Text("uri", std::wstring_view(current_->Uri))
+                                                         .Text("error", std::string_view(error))
+                                                         .Integer("http_status", httpStatus)
+                                                         .Text("web_error_status", WebErrorStatusName(status))
+                                                         .Finish());
+  Complete(id, false);
+}
+
+void ChromiumPage::OnPageNavigation(const std::wstring& uri, const std::string& loader) {
+  // The runtime raises the same events as for the host's own navigations:
+  // NavigationStarting now, NavigationCompleted when the load ends or fails.
+  // A navigation still under way is superseded, as by the host's.
+  Begin(uri, false);
+  current_->Loader = loader;
+  const std::uint64_t id = current_->Id;
+  Deliver([id, uri](PageEvents& events) { events.NavigationStarting(id, uri, false); });
 }
 
 void ChromiumPage::Complete(std::uint64_t id, bool success) {
@@ -454,6 +512,7 @@ void ChromiumPage::Complete(std::uint64_t id, bool success) {
   current_.reset();
   statuses_.clear();
   loaded_.clear();
+  documentRequests_.clear();
   {
     std::lock_guard<std::mutex> lock(frameMutex_);
     awaitingUri_ = done.Uri;
@@ -461,6 +520,23 @@ void ChromiumPage::Complete(std::uint64_t id, bool success) {
   }
   awaitingFrame_ = id;
   Deliver([done, success](PageEvents& events) { events.NavigationCompleted(done.Id, done.Uri, success, false); });
+  lastCompleted_ = id;
+  std::weak_ptr<ChromiumPage> weak = weak_from_this();
+  for (const unsigned delay : CompletedPageCaptureMs) {
+    Runtime::Get().Pump().Schedule(delay, 0, [weak, id] {
+      if (auto self = weak.lock()) self->Capture(id);
+    });
+  }
+}
+
+void ChromiumPage::Capture(std::uint64_t completed) {
+  if (closed_ || current_ || lastCompleted_ != completed || !Session().Connected()) return;
+  std::weak_ptr<ChromiumPage> weak = weak_from_this();
+  Session().Send("Page.captureScreenshot", Json{{"format", "jpeg"}, {"quality", FrameJpegQuality}}, sessionId_,
+                 [weak](const DevToolsAnswer& answer) {
+                   auto self = weak.lock();
+                   if (self && answer.Ok()) self->ShowPicture(Text(answer.Result, "data"), true);
+                 });
 }
 
 void ChromiumPage::BoundsChanged(const RECT& bounds) {
@@ -483,7 +559,9 @@ void ChromiumPage::OnEvent(const std::string& method, const Json& params) {
   }
   if (method == "Fetch.requestPaused" || method == "Network.requestWillBeSent" ||
       method == "Network.responseReceived" || method == "Network.loadingFailed" || method == "Page.lifecycleEvent" ||
-      method == "Runtime.bindingCalled" || method == "Inspector.targetCrashed" || method == "Page.frameNavigated" ||
+      method == "Runtime.bindingCalled" || method == "Inspector.targetCrashed" ||
+      method == "Page.frameStartedNavigating" || method == "Page.javascriptDialogOpening" ||
+      method == "Page.javascriptDialogClosed" || method == "Page.frameNavigated" ||
       method == "Runtime.executionContextCreated" || method == "Runtime.executionContextDestroyed" ||
       method == "Runtime.executionContextsCleared") {
     OnUi([method, params](ChromiumPage& page) { page.OnUiEvent(method, params); });
@@ -493,7 +571,25 @@ void ChromiumPage::OnEvent(const std::string& method, const Json& params) {
 void ChromiumPage::OnUiEvent(const std::string& method, const Json& params) {
   if (method == "Fetch.requestPaused") {
     OnRequestPaused(params);
+  } else if (method == "Page.frameStartedNavigating") {
+    if (Text(params, "frameId") != frameId_ || !LoadsAnotherDocument(Text(params, "navigationType"))) return;
+    if (current_ && current_->Asked && current_->Loader.empty()) {
+      // What the host asked for, starting (the browser answers Page.navigate
+      // after this); a page string's about:blank has no loader to follow.
+      if (!current_->PageString) current_->Loader = Text(params, "loaderId");
+      return;
+    }
+    OnPageNavigation(Utf8ToWide(Text(params, "url")), Text(params, "loaderId"));
+  } else if (method == "Page.javascriptDialogOpening") {
+    OnDialogOpening(params);
+  } else if (method == "Page.javascriptDialogClosed") {
+    // Closed by the browser (the page went): the player's box goes too.
+    if (dialog_) dialog_->Dismiss();
+    dialog_.reset();
   } else if (method == "Network.requestWillBeSent") {
+    if (Text(params, "type") == "Document" && Text(params, "frameId") == frameId_) {
+      documentRequests_[Text(params, "requestId")] = Text(params, "loaderId");
+    }
     // A redirect of the document under way: NavigationStarting again, for the new URI.
     if (current_ && !current_->PageString && Text(params, "type") == "Document" &&
         Text(params, "frameId") == frameId_ && params.contains("redirectResponse") &&
@@ -508,9 +604,13 @@ void ChromiumPage::OnUiEvent(const std::string& method, const Json& params) {
       statuses_[Text(params, "loaderId")] = params["response"].value("status", 0);
     }
   } else if (method == "Network.loadingFailed") {
-    if (current_ && !current_->PageString && Text(params, "type") == "Document" &&
-        !current_->Loader.empty() && Text(params, "loaderId") == current_->Loader && !params.value("canceled", false)) {
-      Complete(current_->Id, false);
+    // The event names only the request: its loader was seen when it left.
+    const auto request = documentRequests_.find(Text(params, "requestId"));
+    if (request == documentRequests_.end()) return;
+    const std::string loader = request->second;
+    documentRequests_.erase(request);
+    if (current_ && !current_->PageString && !current_->Loader.empty() && loader == current_->Loader) {
+      Fail(current_->Id, Text(params, "errorText"), 0);
     }
   } else if (method == "Page.lifecycleEvent") {
     if (Text(params, "name") != "load" || Text(params, "frameId") != frameId_) return;
@@ -518,7 +618,11 @@ void ChromiumPage::OnUiEvent(const std::string& method, const Json& params) {
     loaded_[loader] = true;
     if (current_ && !current_->PageString && current_->Loader == loader) {
       const int status = statuses_.count(loader) != 0 ? statuses_[loader] : 0;
-      Complete(current_->Id, status < 400);
+      if (status >= 400) {
+        Fail(current_->Id, {}, status);
+      } else {
+        Complete(current_->Id, true);
+      }
     }
   } else if (method == "Page.frameNavigated") {
     const Json frame = params.value("frame", Json::object());
@@ -545,6 +649,34 @@ void ChromiumPage::OnUiEvent(const std::string& method, const Json& params) {
   } else if (method == "Inspector.targetCrashed") {
     Runtime::Get().Report("page crashed", JsonObjectText().Text("target", std::string_view(targetId_)).Finish());
   }
+}
+
+void ChromiumPage::OnDialogOpening(const Json& params) {
+  // One dialog at a time: the browser holds the page's script until it is answered.
+  if (dialog_) dialog_->Dismiss();
+  const std::string type = Text(params, "type");
+  const std::string defaultPrompt = Text(params, "defaultPrompt");
+  const DialogLook look = DialogLookOf(type, Utf8ToWide(Text(params, "message")), Utf8ToWide(Text(params, "url")));
+  Journal& journal = Runtime::Get().Journal();
+  journal.Note("script dialog", JsonObjectText()
+                                    .Text("type", std::string_view(type))
+                                    .Text("title", std::wstring_view(look.Title))
+                                    .Text("message", std::wstring_view(look.Text))
+                                    .Finish());
+  std::weak_ptr<ChromiumPage> weak = weak_from_this();
+  // The player's answer comes on the dialog's thread; the session takes
+  // commands from any thread. A prompt's answer is its default text: the
+  // native box has no field to type one.
+  dialog_ = NativeDialog::Show(look, [weak, type, defaultPrompt](bool accepted) {
+    Runtime::Get().Journal().Note(
+        "script dialog answered",
+        JsonObjectText().Text("type", std::string_view(type)).Bool("accepted", accepted).Finish());
+    auto self = weak.lock();
+    if (!self || !self->Session().Connected()) return;
+    Json answer{{"accept", accepted}};
+    if (type == "prompt" && accepted) answer["promptText"] = defaultPrompt;
+    self->Session().Send("Page.handleJavaScriptDialog", answer, self->sessionId_);
+  });
 }
 
 void ChromiumPage::OnRequestPaused(const Json& params) {
@@ -574,10 +706,14 @@ void ChromiumPage::OnRequestPaused(const Json& params) {
 void ChromiumPage::OnFrame(const Json& params) {
   // Acknowledge first: the browser sends the next frame only after that.
   Session().Send("Page.screencastFrameAck", Json{{"sessionId", params.value("sessionId", 0)}}, sessionId_);
+  ShowPicture(Text(params, "data"), false);
+}
+
+void ChromiumPage::ShowPicture(const std::string& base64, bool captured) {
   const double decodeStart = MillisecondsSinceLoad();
   std::string bytes;
   FrameImage image;
-  if (!DecodeBase64(Text(params, "data"), bytes) || FAILED(DecodeImage(bytes, image))) return;
+  if (!DecodeBase64(base64, bytes) || FAILED(DecodeImage(bytes, image))) return;
   const double now = MillisecondsSinceLoad();
   std::wstring firstUri;
   double since = 0;
@@ -616,6 +752,7 @@ void ChromiumPage::OnFrame(const Json& params) {
                                     .Integer("navigation_id", static_cast<long long>(navigation))
                                     .Text("uri", std::wstring_view(navigation != 0 ? firstUri : std::wstring()))
                                     .Bool("first_of_process", firstOfProcess)
+                                    .Text("source", captured ? "capture" : "screencast")
                                     .Number("after_completed_ms", navigation != 0 ? now - since : 0)
                                     .Integer("width", width)
                                     .Integer("height", height)

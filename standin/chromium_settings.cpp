@@ -65,12 +65,15 @@ std::wstring ShellQuote(const std::wstring& text) {
 }
 
 std::wstring BrowserLaunchScript(const ChromiumSettings& settings, const std::wstring& profile) {
+  // --disable-auto-reload: the browser's error page would load the failed
+  // address again by itself, each time a navigation the host hears of; the
+  // runtime's error page stays.
   std::wstring script = L"echo $$ > " + ShellQuote(profile + L"/browser.pid") + L"; exec " +
                         ShellQuote(settings.Program) +
                         L" --headless=new --no-sandbox --remote-debugging-address=127.0.0.1"
                         L" --remote-debugging-port=0 --no-first-run --no-default-browser-check"
                         L" --disable-background-networking --disable-component-update --disable-sync"
-                        L" --hide-scrollbars --mute-audio --user-data-dir=" +
+                        L" --hide-scrollbars --mute-audio --disable-auto-reload --user-data-dir=" +
                         ShellQuote(profile);
   if (!settings.HostRules.empty()) script += L" " + ShellQuote(L"--host-resolver-rules=" + settings.HostRules);
   if (!settings.TrustedSpki.empty()) {
