@@ -140,6 +140,34 @@ class RealEngine(unittest.TestCase):
                 self.assertIsNotNone(moved)
                 self.assertGreater(moved - started, 100, "the right arrow key moved the tray right")
 
+    def test_the_games_page_asks_for_the_game_again_with_its_reload_button(self):
+        # Each request waits a moment before it leaves, so the overlay over
+        # the second load can be seen.
+        with r.GameServer(h.build_dir() / "e2e-runs" / "realengine-reload-server") as server:
+            with r.RealRun("realengine-reload", server, extra_env={"QUARVELIN_STANDIN_LATENCY_MS": "1500"}) as run:
+                wait_for_game_frame(run)
+                width, _ = h.client_size(run.info())
+                # The page's button sits 12 px from the top right corner, 96 by 30.
+                # The screenshot also brings the window to the front, so the click reaches the page.
+                run.screenshot("reload_1_before_click", area=AREA)
+                r.click(*r.screen_point(run, width - 12 - 48, 12 + 15))
+                posted = run.wait_for(lambda j: [e for e in run.events("WebMessageReceived")
+                                                 if e["args"]["source"] == HOME + "/"], 30, "the game's startGame")
+                self.assertEqual(posted[0]["args"]["message"], "startGame")
+                run.wait_for(lambda j: [e for e in run.calls("ICoreWebView2::Navigate")
+                                        if e["args"]["uri"] == HOME][1:], 10, "the second home load")
+                overlay = h.child(run.info(), h.OVERLAY_CLASS)
+                self.assertTrue(overlay["visible"], "the overlay covers the second load")
+                run.screenshot("reload_2_overlay", area=AREA)
+                run.wait_for(lambda j: [e for e in home_completions(run) if e["args"]["is_success"]][1:], 90,
+                             "the game again")
+                run.first_frame_after("ICoreWebView2::Navigate", uri=HOME)
+                time.sleep(0.5)
+                self.assertEqual(len([e for e in run.calls("ICoreWebView2::Navigate") if e["args"]["uri"] == HOME]), 2)
+                self.assertEqual(error_pages(run), [])
+                self.assertFalse(h.child(run.info(), h.OVERLAY_CLASS)["visible"], "the overlay is down again")
+                self.assertEqual(run.close_and_wait(), 0)
+
     def test_a_browser_that_dies_fails_the_load_under_way(self):
         with r.GameServer(h.build_dir() / "e2e-runs" / "realengine-lost-server") as server:
             with r.RealRun("realengine-lost", server, extra_env={"QUARVELIN_STANDIN_LATENCY_MS": "3000"}) as run:
