@@ -3,6 +3,12 @@
 # every Windows test program through the Wine wrapper (the cross-compiling
 # emulator), which keeps an isolated prefix inside the build tree.
 set(QUARVELIN_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources")
+# A missing tool stops the configure step with the package to install, so no
+# test is left out quietly.
+if(NOT EXISTS ${QUARVELIN_GOOGLETEST_SOURCE_DIR}/CMakeLists.txt)
+  message(FATAL_ERROR "The tests need GoogleTest's sources in ${QUARVELIN_GOOGLETEST_SOURCE_DIR} (Debian package "
+                      "googletest). Run scripts/setup, or: apt-get install googletest")
+endif()
 if(NOT TARGET gtest)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
@@ -10,7 +16,10 @@ if(NOT TARGET gtest)
   add_subdirectory(${QUARVELIN_GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 endif()
 
-find_program(QUARVELIN_PYTHON python3 REQUIRED)
+find_program(QUARVELIN_PYTHON python3)
+if(NOT QUARVELIN_PYTHON)
+  message(FATAL_ERROR "The tests need python3 (Debian package python3). Run scripts/setup, or: apt-get install python3")
+endif()
 
 # quarvelin_add_gtest(<name> SOURCES ... [LIBRARIES ...] [TIMEOUT s] [LABELS ...])
 # Builds a GoogleTest program and registers it as one CTest test.
