@@ -46,7 +46,11 @@ std::vector<std::string> HeaderNames(const Json& sent) {
 class SigningScope : public ::testing::TestWithParam<ScopeCase> {};
 
 TEST_P(SigningScope, OnlyRequestsToTheGamesOriginCarryTheThreeHeaders) {
-  const Json scenario = {{"navigations", Json::array({{{"uri_prefix", Home}, {"requests", {GetParam().Uri}}}})}};
+  Json rule = Json::object();
+  rule["uri_prefix"] = Home;
+  rule["requests"] = Json::array({GetParam().Uri});
+  Json scenario = Json::object();
+  scenario["navigations"] = Json::array({rule});
   StandInSession session(scenario.dump());
   ASSERT_NE(session.Factory(), nullptr) << "the stand-in runtime is not built";
   ShellWindow = session.Parent();
