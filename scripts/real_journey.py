@@ -115,12 +115,12 @@ with r.GameServer(h.build_dir() / "e2e-runs" / f"{options.area}-server") as serv
 
         message_event(run, "startGame")
         run.wait_count("ICoreWebView2::Navigate", 1, timeout=30)
+        server.set_mode("outage")
         check(overlay_shown(run), "the overlay covers the game's load")
         image = shot(run, "4_loading_overlay", "\"startGame\" from the page's own script: the overlay covers the "
                                                "game's load")
+        print("  the game server went into outage before the game's request left: the connection is refused")
         recognised(image, "overlay", "the overlay shows the icon alone")
-        server.set_mode("outage")
-        print("  the game server goes into outage before the game's request leaves: the connection is refused")
 
         run.first_frame_after("ICoreWebView2::NavigateToString", page="error")
         image = shot(run, "5_error_page", "the game's origin did not answer: the error page")
