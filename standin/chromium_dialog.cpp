@@ -18,12 +18,12 @@ struct NativeDialog::State {
 namespace {
 
 // The box's window is known only from inside MessageBoxW: a hook on the
-// dialog's thread catches it as it is activated, so a dismissal that came
-// before it was up can still close it.
+// dialog's thread catches it as it is made (the box comes before its
+// buttons), so a dismissal that came before it was up can still close it.
 thread_local NativeDialog::State* DialogOfThisThread = nullptr;
 
 LRESULT CALLBACK WatchBox(int code, WPARAM wparam, LPARAM lparam) {
-  if (code == HCBT_ACTIVATE && DialogOfThisThread != nullptr) {
+  if (code == HCBT_CREATEWND && DialogOfThisThread != nullptr) {
     const auto box = reinterpret_cast<HWND>(wparam);
     std::lock_guard<std::mutex> lock(DialogOfThisThread->Mutex);
     if (DialogOfThisThread->Box == nullptr) {

@@ -1,15 +1,21 @@
 // The Chromium engine's plain pieces: the browser's command line through
 // Wine's argument splitting, the requests' kinds and continued headers, the
-// input commands, and the frames' base64.
+// input commands, the frames' base64, which navigations are raised and with
+// what web error status, and the native box a script dialog shows.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <shellapi.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
+#include "standin/chromium_dialog.h"
 #include "standin/chromium_input.h"
+#include "standin/chromium_navigation.h"
 #include "standin/chromium_requests.h"
 #include "standin/chromium_settings.h"
 #include "standin/frame_image.h"
@@ -126,6 +132,117 @@ TEST(FrameImage, Base64DecodesAndRefusesWhatIsNotBase64) {
   EXPECT_FALSE(DecodeBase64("YQ=", bytes));
   EXPECT_FALSE(DecodeBase64("Y=Q=", bytes));
   EXPECT_FALSE(DecodeBase64("Y!Q=", bytes));
+}
+
+TEST(ChromiumNavigation, NetworkErrorsReadAsTheRuntimesWebErrorStatus) {
+  const std::pair<const char*, WebErrorStatus> cases[] = {
+      {"net::ERR_NAME_NOT_RESOLVED", WebErrorStatus::HostNameNotResolved},
+      {"net::ERR_CONNECTION_REFUSED", WebErrorStatus::CannotConnect},
+      {"net::ERR_ADDRESS_UNREACHABLE", WebErrorStatus::ServerUnreachable},
+      {"net::ERR_INTERNET_DISCONNECTED", WebErrorStatus::Disconnected},
+      {"net::ERR_CONNECTION_RESET", WebErrorStatus::ConnectionReset},
+      {"net::ERR_CONNECTION_CLOSED", WebErrorStatus::ConnectionAborted},
+      {"net::ERR_EMPTY_RESPONSE", WebErrorStatus::ConnectionAborted},
+      {"net::ERR_TIMED_OUT", WebErrorStatus::Timeout},
+      {"net::ERR_ABORTED", WebErrorStatus::OperationCanceled},
+      {"net::ERR_TOO_MANY_REDIRECTS", WebErrorStatus::RedirectFailed},
+      {"net::ERR_INVALID_HTTP_RESPONSE", WebErrorStatus::ErrorHttpInvalidServerResponse},
+      {"net::ERR_CERT_COMMON_NAME_INVALID", WebErrorStatus::CertificateCommonNameIsIncorrect},
+      {"net::ERR_CERT_DATE_INVALID", WebErrorStatus::CertificateExpired},
+      {"net::ERR_CERT_REVOKED", WebErrorStatus::CertificateRevoked},
+      {"net::ERR_CERT_AUTHORITY_INVALID", WebErrorStatus::CertificateIsInvalid},  // any other certificate error
+      {"net::ERR_BAD_SSL_CLIENT_AUTH_CERT", WebErrorStatus::ClientCertificateContainsErrors},
+      {"net::ERR_UNEXPECTED", WebErrorStatus::UnexpectedError},
+      {"net::ERR_BLOCKED_BY_CLIENT", WebErrorStatus::Unknown},
+      {"ERR_NAME_NOT_RESOLVED", WebErrorStatus::Unknown},  // not the browser's form
+      {"", WebErrorStatus::Unknown},
+  };
+  for (const auto& [error, status] : cases) EXPECT_EQ(WebErrorStatusOf(error), status) << error;
+  EXPECT_STREQ(WebErrorStatusName(WebErrorStatus::HostNameNotResolved), "host_name_not_resolved");
+  EXPECT_STREQ(WebErrorStatusName(WebErrorStatus::UnexpectedError), "unexpected_error");
+  EXPECT_STREQ(WebErrorStatusName(static_cast<WebErrorStatus>(99)), "unknown");
+}
+
+TEST(ChromiumNavigation, OnlyALoadOfAnotherDocumentIsRaised) {
+  const std::pair<const char*, bool> cases[] = {
+      {"differentDocument", true}, {"reload", true},         {"historyDifferentDocument", true},
+      {"sameDocument", false},     {"historySameDocument", false},
+  };
+  for (const auto& [type, raised] : cases) EXPECT_EQ(LoadsAnotherDocument(type), raised) << type;
+}
+
+TEST(ChromiumDialogs, TheBoxNamesThePagesHostAndAlertAloneHasOneButton) {
+  struct Case {
+    const char* Type;
+    const wchar_t* Url;
+    const wchar_t* Title;
+    UINT Buttons;
+  };
+  const Case cases[] = {
+      {"alert", L"https://play.quarvelin.example/lobby?x=1", L"play.quarvelin.example says", MB_OK},
+      {"confirm", L"https://play.quarvelin.example:8443/", L"play.quarvelin.example:8443 says", MB_OKCANCEL},
+      {"prompt", L"http://localhost#top", L"localhost says", MB_OKCANCEL},
+      {"alert", L"about:blank", L"This page says", MB_OK},
+      {"beforeunload", L"https://play.quarvelin.example/", L"Leave this page?", MB_OKCANCEL},
+  };
+  for (const Case& c : cases) {
+    const DialogLook look = DialogLookOf(c.Type, L"Stay?", c.Url);
+    EXPECT_EQ(look.Title, c.Title) << c.Type;
+    EXPECT_EQ(look.Style & MB_TYPEMASK, c.Buttons) << c.Type;
+  }
+  EXPECT_EQ(DialogLookOf("confirm", L"Stay in the lobby?", L"about:blank").Text, L"Stay in the lobby?");
+  EXPECT_TRUE(DialogAccepted(IDOK));
+  EXPECT_FALSE(DialogAccepted(IDCANCEL));
+}
+
+// The box with this title, once it is up (or null after the wait).
+HWND WaitForBox(const std::wstring& title, int waitMs) {
+  for (int waited = 0; waited <= waitMs; waited += 20) {
+    if (HWND box = FindWindowW(L"#32770", title.c_str())) return box;
+    Sleep(20);
+  }
+  return nullptr;
+}
+
+// Whether the box is gone within the wait (a closed box takes a moment under Wine).
+bool WaitUntilGone(HWND box, int waitMs) {
+  for (int waited = 0; waited <= waitMs && IsWindow(box); waited += 20) Sleep(20);
+  return !IsWindow(box);
+}
+
+DialogLook TestLook(const wchar_t* title) { return DialogLook{title, L"Stay in the lobby?", MB_OKCANCEL}; }
+
+TEST(NativeDialog, ThePlayersButtonIsTheAnswer) {
+  auto answered = std::make_shared<std::promise<bool>>();
+  std::future<bool> answer = answered->get_future();
+  const auto dialog = NativeDialog::Show(TestLook(L"pieces cancel says"), [answered](bool accepted) {
+    answered->set_value(accepted);
+  });
+  const HWND box = WaitForBox(L"pieces cancel says", 10000);
+  ASSERT_NE(box, nullptr);
+  PostMessageW(GetDlgItem(box, IDCANCEL), BM_CLICK, 0, 0);
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_FALSE(answer.get());
+}
+
+TEST(NativeDialog, ADismissedBoxGoesWithoutAnAnswerWhetherOrNotItWasUpYet) {
+  for (const bool upFirst : {true, false}) {
+    const std::wstring title = upFirst ? L"pieces dismissed when up says" : L"pieces dismissed at once says";
+    auto answers = std::make_shared<std::atomic<int>>(0);
+    const auto dialog = NativeDialog::Show(TestLook(title.c_str()), [answers](bool) { ++*answers; });
+    if (!upFirst) dialog->Dismiss();  // before the box can be up: it closes as it comes
+    const HWND box = WaitForBox(title, 10000);
+    if (upFirst) {
+      ASSERT_NE(box, nullptr);
+      dialog->Dismiss();
+    }
+    if (box != nullptr) {
+      EXPECT_TRUE(WaitUntilGone(box, 10000)) << upFirst;
+    }
+    Sleep(300);
+    EXPECT_EQ(WaitForBox(title, 0), nullptr) << upFirst;
+    EXPECT_EQ(answers->load(), 0) << upFirst;
+  }
 }
 
 }  // namespace
