@@ -135,6 +135,8 @@ class ChromiumPage final : public WindowContent, public std::enable_shared_from_
   // A navigation the page started itself (a script, a link, a form, a refresh).
   void OnPageNavigation(const std::wstring& uri, const std::string& loader);
   void OnDialogOpening(const Json& params);
+  // Captures the page a little later, twice (see CompletedPageCaptureMs).
+  void ScheduleCaptures(std::uint64_t completed);
   // Shows the page as it is now, if no other navigation came since this one completed.
   void Capture(std::uint64_t completed);
   void OnNavigateAnswer(std::uint64_t id, const DevToolsAnswer& answer, const std::wstring& html);
@@ -521,10 +523,14 @@ void ChromiumPage::Complete(std::uint64_t id, bool success) {
   awaitingFrame_ = id;
   Deliver([done, success](PageEvents& events) { events.NavigationCompleted(done.Id, done.Uri, success, false); });
   lastCompleted_ = id;
+  ScheduleCaptures(id);
+}
+
+void ChromiumPage::ScheduleCaptures(std::uint64_t completed) {
   std::weak_ptr<ChromiumPage> weak = weak_from_this();
   for (const unsigned delay : CompletedPageCaptureMs) {
-    Runtime::Get().Pump().Schedule(delay, 0, [weak, id] {
-      if (auto self = weak.lock()) self->Capture(id);
+    Runtime::Get().Pump().Schedule(delay, 0, [weak, completed] {
+      if (auto self = weak.lock()) self->Capture(completed);
     });
   }
 }
@@ -676,6 +682,11 @@ void ChromiumPage::OnDialogOpening(const Json& params) {
     Json answer{{"accept", accepted}};
     if (type == "prompt" && accepted) answer["promptText"] = defaultPrompt;
     self->Session().Send("Page.handleJavaScriptDialog", answer, self->sessionId_);
+    // The page carries on and most likely paints what the answer changed:
+    // captured as after a load, so that picture is shown whatever the screencast does.
+    self->OnUi([](ChromiumPage& page) {
+      if (!page.current_) page.ScheduleCaptures(page.lastCompleted_);
+    });
   });
 }
 

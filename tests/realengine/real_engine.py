@@ -164,6 +164,19 @@ class RealRun(h.ShellRun):
         return self.wait_for(found, timeout, f"the first frame after {navigation_name} {args}")
 
 
+def answer_dialog(run, answer, timeout_ms=60000):
+    """Presses OK or Cancel ("ok" | "cancel") on the native box a page's
+    script dialog shows, once it is up; returns what the box showed."""
+    result = subprocess.run([h.wine_run(), str(h.build_dir() / "tests" / "bin" / "script_dialog_answer.exe"),
+                             str(timeout_ms), answer], env=run.env, stdin=subprocess.DEVNULL, capture_output=True,
+                            text=True, timeout=timeout_ms / 1000 + 60)
+    lines = [line for line in result.stdout.splitlines() if line.startswith("{")]
+    shown = json.loads(lines[-1]) if lines else {"found": False}
+    if result.returncode != 0:
+        raise AssertionError(f"{run.name}: no script dialog closed with {answer}: {shown}")
+    return shown
+
+
 def gold_centre(bitmap, area=None):
     """The centre of the theme-coloured pixels (the error page's button)."""
     left, top, width, height = area or (0, 0, bitmap.width, bitmap.height)

@@ -7,12 +7,17 @@ import signal
 import time
 import unittest
 from pathlib import Path
+from urllib.parse import urlsplit
 
 import real_engine as r
 
 h = r.h
 HOME = h.home_url()
 AREA = "realengine"
+STILL_PAGE_COLOUR = (0x1D, 0x4E, 0x89)  # server/game/still.html
+STILL_SCRIPT_DELAY_MS = 2000            # server/game-site.mjs
+LEFT_LOBBY_COLOUR = (0xA8, 0x32, 0x32)  # server/game/dialogs.html, after Cancel
+UNREACHABLE = "https://unreachable.invalid/"  # the leaving page's last step
 
 
 def error_pages(run):
@@ -198,6 +203,89 @@ class RealEngine(unittest.TestCase):
                 run.wait_for(lambda j: r.browser_started(run), 60, "the next browser")
                 self.assertFalse(r.process_alive(first["pid"]), "the next start ended the abandoned browser")
                 self.assertFalse(Path(first["profile"]).exists(), "and removed its profile")
+
+    def test_a_still_page_whose_script_comes_late_is_shown(self):
+        # One colour and a line of text: the page paints once, long before its
+        # late script ends the load, and never again.
+        with r.GameServer(h.build_dir() / "e2e-runs" / "realengine-still-server") as server:
+            server.set_mode("still-page")
+            with r.RealRun("realengine-still", server) as run:
+                navigate = run.wait_count("ICoreWebView2::Navigate", 1, timeout=60)[0]
+                wait_for_game(run, 60, "the still page's load")
+                completed = [e for e in home_completions(run) if e["args"]["is_success"]][0]
+                self.assertGreaterEqual(completed["t_ms"] - navigate["t_ms"], STILL_SCRIPT_DELAY_MS)
+                first = run.first_frame_after("ICoreWebView2::Navigate", timeout=10, uri=HOME)
+                self.assertLess(first["details"]["after_completed_ms"], 3000)
+                time.sleep(2)  # every capture after the load is in
+                shot = run.screenshot("still_1_shown", area=AREA)
+                self.assertFalse(h.child(run.info(), h.OVERLAY_CLASS)["visible"], "the overlay is down")
+                samples = [shot.pixel(x, y) for y in range(0, shot.height, 16) for x in range(0, shot.width, 16)]
+                page = [p for p in samples if h.close_to(p, STILL_PAGE_COLOUR, 10)]
+                self.assertGreater(len(page), len(samples) * 0.8, "the still page fills the window")
+
+    def test_a_page_that_leaves_by_itself_raises_both_events_for_every_step(self):
+        # The game's document leaves by script, through a redirect, a meta
+        # refresh, a form and a link to a host that cannot be reached.
+        with r.GameServer(h.build_dir() / "e2e-runs" / "realengine-leaving-server") as server:
+            server.set_mode("leaving-page")
+            with r.RealRun("realengine-leaving", server) as run:
+                run.wait_for(lambda j: [e for e in run.events("NavigationCompleted")
+                                        if e["args"]["uri"] == UNREACHABLE], 90, "the step to the unreachable host")
+                time.sleep(3)  # the browser's error page does not load the address again by itself
+                starts = [e for e in run.events("NavigationStarting") if e["args"]["uri"] != "about:blank"]
+                self.assertEqual([(e["args"]["uri"], e["args"]["is_redirected"]) for e in starts], [
+                    (HOME + "/", False),
+                    (HOME + "/leave/redirect", False), (HOME + "/leave/meta", True),
+                    (HOME + "/leave/form", False),
+                    (HOME + "/leave/link?from=form", False),
+                    (UNREACHABLE, False),
+                ])
+                completions = [e for e in run.events("NavigationCompleted") if e["args"]["uri"] != "about:blank"]
+                self.assertEqual([(e["args"]["uri"], e["args"]["is_success"]) for e in completions], [
+                    (HOME + "/", True),
+                    (HOME + "/leave/meta", True),
+                    (HOME + "/leave/form", True),
+                    (HOME + "/leave/link?from=form", True),
+                    (UNREACHABLE, False),
+                ])
+                # Each step is one navigation: its start, its redirect and its completion share an id.
+                started_ids = list(dict.fromkeys(e["args"]["navigation_id"] for e in starts))
+                self.assertEqual([e["args"]["navigation_id"] for e in completions], started_ids)
+                failed = r.notes(run, "navigation failed")
+                self.assertEqual([(n["details"]["uri"], n["details"]["web_error_status"]) for n in failed],
+                                 [(UNREACHABLE, "host_name_not_resolved")])
+                # Every document on the game's origin went out signed and was verified.
+                documents = [(e["path"], e["status"], e["verdict"]) for e in server.log() if e["origin"] == "game"]
+                self.assertEqual(documents, [("/", 200, "verified"), ("/leave/redirect", 302, "verified"),
+                                             ("/leave/meta", 200, "verified"), ("/leave/form", 200, "verified"),
+                                             ("/leave/link", 200, "verified")])
+
+    def test_script_dialogs_show_a_native_box_and_the_players_answer_reaches_the_page(self):
+        says = urlsplit(HOME).netloc + " says"
+        with r.GameServer(h.build_dir() / "e2e-runs" / "realengine-dialogs-server") as server:
+            server.set_mode("dialog-page")
+            with r.RealRun("realengine-dialogs", server) as run:
+                run.wait_count("ICoreWebView2::Navigate", 1, timeout=60)
+                # alert() before the load ends: the load goes on once the player pressed OK.
+                shown = r.answer_dialog(run, "ok")
+                self.assertEqual((shown["title"], shown["text"], shown["cancel_button"]),
+                                 (says, "Welcome back to Quarvelin.", False))
+                wait_for_game(run, 30, "the load after the alert")
+                answered = r.notes(run, "script dialog answered")[0]
+                completed = [e for e in home_completions(run) if e["args"]["is_success"]][0]
+                self.assertLess(answered["t_ms"], completed["t_ms"], "the load waited for the player")
+                # confirm() after it: the player's Cancel is what the page is told.
+                shown = r.answer_dialog(run, "cancel")
+                self.assertEqual((shown["title"], shown["text"], shown["cancel_button"]),
+                                 (says, "Stay in the lobby?", True))
+                run.wait_for(lambda j: len(r.notes(run, "script dialog answered")) >= 2, 10, "the confirm's answer")
+                time.sleep(2)  # the page repaints with the answer
+                shot = run.screenshot("dialogs_1_after_cancel", area=AREA)
+                self.assertTrue(h.close_to(shot.pixel(shot.width // 2, shot.height * 3 // 4), LEFT_LOBBY_COLOUR, 10),
+                                "the page shows the player left the lobby")
+                self.assertEqual([n["details"]["accepted"] for n in r.notes(run, "script dialog answered")],
+                                 [True, False])
+                self.assertEqual(run.close_and_wait(), 0)
 
 
 if __name__ == "__main__":
