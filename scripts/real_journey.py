@@ -44,9 +44,9 @@ folder.mkdir(parents=True)
 problems = []
 
 # The start-up page shows its warning for 3 s and its splash for 3 s, then
-# the loading bar for 0.7 s before its "startGame": shots every 100 ms or so
-# from the warning on see each of them.
-BURST_SHOTS, BURST_INTERVAL_MS = 80, 100
+# its loading bar, fully faded in only some 0.2 s before its "startGame": a
+# shot every 50 ms or so from the warning on sees each of them.
+BURST_SHOTS, BURST_INTERVAL_MS = 180, 25
 
 
 def check(condition, what):
