@@ -1,7 +1,7 @@
 // The control endpoint, plain HTTP on loopback beside the game's origin:
 //   GET  /health          {"ok":true,"mode":...,"game":{...},"cdn":{...}}
 //   GET  /mode            {"mode":"normal"}
-//   POST /mode            body normal | outage | error500 | wrong-secret;
+//   POST /mode            body: one of MODES (modes.mjs);
 //                         answers {"mode":...} once the mode is in effect
 //   GET  /log[?since=N]   the verdict log as JSON Lines, entries after seq N
 import { MODES } from './modes.mjs';
