@@ -79,22 +79,35 @@ def message_event(run, text, count=1):
     return run.wait_count("WebMessageReceived", count, timeout=60, message=text)
 
 
-def first_shots(paths, steps):
-    """For each (page, label) in order, the first shot of the burst after the
-    previous step's that shows the page, kept as the step's screenshot; None
-    for a page no shot showed."""
-    found, at = {}, 0
-    for page, label in steps:
-        found[page] = None
-        for index in range(at, len(paths)):
-            if paths[index].exists() and pages.RECOGNISERS[page](pages.load(paths[index])):
-                shutil.copy2(paths[index], folder / f"{label}.bmp")
-                if shutil.which("convert"):
-                    subprocess.run(["convert", str(folder / f"{label}.bmp"), str(folder / f"{label}.png")],
-                                   check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                found[page], at = index, index + 1
-                break
-    return found
+def keep(path, label):
+    shutil.copy2(path, folder / f"{label}.bmp")
+    if shutil.which("convert"):
+        subprocess.run(["convert", str(folder / f"{label}.bmp"), str(folder / f"{label}.png")],
+                       check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def splash_then_loading(paths):
+    """From the burst: the first shot of the splash logo, and after it the
+    shot where the loading bar shows most (the page fades it in while the
+    overlay may already be coming), each kept as its step's screenshot.
+    (index or None, index or None)."""
+    splash = next((i for i, path in enumerate(paths) if path.exists() and pages.splash_logo(pages.load(path))), None)
+    if splash is None:
+        return None, None
+    keep(paths[splash], "2_splash")
+    best, best_opacity = None, 0.0
+    for i in range(splash + 1, len(paths)):
+        if not paths[i].exists():
+            break
+        image = pages.load(paths[i])
+        found = pages.loading_bar(image)
+        if found and found["opacity"] > best_opacity:
+            best, best_opacity = i, found["opacity"]
+        elif best is not None and pages.overlay_icon(image):
+            break  # the overlay is up: the loading screen is over
+    if best is not None:
+        keep(paths[best], "3_loading_bar")
+    return splash, best
 
 
 with r.GameServer(h.build_dir() / "e2e-runs" / f"{options.area}-server") as server:
@@ -147,9 +160,10 @@ with r.GameServer(h.build_dir() / "e2e-runs" / f"{options.area}-server") as serv
 
         # The start-up page's splash and loading bar, from the burst.
         burst.wait(timeout=60)
-        seen = first_shots(burst_paths, (("splash", "2_splash"), ("loading", "3_loading_bar")))
-        check(seen["splash"] is not None, "the start-up page showed the splash logo")
-        check(seen["loading"] is not None, "then its loading bar under the icon")
+        splash, loading = splash_then_loading(burst_paths)
+        check(splash is not None, "the start-up page showed the splash logo")
+        check(loading is not None, "then its loading bar under the icon" +
+              (f" {pages.loading_bar(pages.load(burst_paths[loading]))}" if loading is not None else ""))
         if not options.keep_burst:
             shutil.rmtree(folder / "burst", ignore_errors=True)
 

@@ -13,11 +13,11 @@ import zlib
 from pathlib import Path
 
 BACKGROUND = (16, 16, 20)      # #101014, the pages' and the overlay's fill
-BAR_TRACK = (42, 42, 48)       # #2a2a30, the loading bar's empty part
+BAR_TRACK = (42, 42, 48)       # #2a2a30, the loading bar's empty part, fully shown
 ICON_SIZE = 96                 # the overlay's and the loading screen's icon
 
 # Pixel classes.
-OTHER, DARK, GOLD, LIGHT, TRACK, FRAME = range(6)
+OTHER, DARK, GOLD, LIGHT, TRACK, FRAME, DIM_GOLD = range(7)
 
 
 def close_to(rgb, expected, tolerance):
@@ -28,6 +28,14 @@ def is_gold(rgb):
     """The theme colour #d4af37 and the brighter part of its anti-aliasing."""
     r, g, b = rgb
     return r > 150 and g > 110 and b < 120 and r > b + 60
+
+
+def is_track(rgb):
+    """The loading bar's empty part, #2a2a30, or the same faded in a third of
+    the way or more over the background (the page cross-fades its screens):
+    a neutral grey a little bluer than red, brighter than the background."""
+    r, g, b = rgb
+    return max(rgb) - min(rgb) <= 8 and b >= r and 26 <= max(rgb) <= 56
 
 
 def is_light(rgb):
@@ -48,22 +56,26 @@ def classify(rgb):
         return GOLD
     if is_light(rgb):
         return LIGHT
-    if close_to(rgb, BAR_TRACK, 6):
+    if is_track(rgb):
         return TRACK
     if is_frame(rgb):
         return FRAME
+    r, g, b = rgb
+    if r >= 60 and r - b >= 30 and r >= g:
+        return DIM_GOLD  # the theme colour faded or blended into the background
     if max(rgb) < 40:
         return DARK
     return OTHER
 
 
 class Image:
-    """RGB pixels, top row first, with their classes worked out once."""
+    """RGB pixels, top row first; each row's pixel classes are worked out
+    the first time a recogniser looks at that row."""
 
     def __init__(self, width, height, rows):
         self.width, self.height = width, height
         self.rows = rows  # bytes of width * 3 each
-        self._classes = None
+        self._classes = _RowClasses(self)
 
     def pixel(self, x, y):
         i = x * 3
@@ -71,20 +83,33 @@ class Image:
         return row[i], row[i + 1], row[i + 2]
 
     def classes(self):
-        if self._classes is None:
-            cache = {}
-            table = []
-            for row in self.rows:
-                out = bytearray(self.width)
-                for x in range(self.width):
-                    rgb = row[3 * x:3 * x + 3]
-                    found = cache.get(rgb)
-                    if found is None:
-                        found = cache[rgb] = classify(tuple(rgb))
-                    out[x] = found
-                table.append(bytes(out))
-            self._classes = table
+        """classes()[y]: the row's pixel classes, one byte each."""
         return self._classes
+
+
+class _RowClasses:
+    _known = {}  # colour -> class, shared: screenshots repeat their colours
+
+    def __init__(self, image):
+        self.image = image
+        self.done = [None] * image.height
+
+    def __len__(self):
+        return len(self.done)
+
+    def __getitem__(self, y):
+        found = self.done[y]
+        if found is None:
+            row, known = self.image.rows[y], self._known
+            out = bytearray(self.image.width)
+            for x in range(self.image.width):
+                rgb = row[3 * x:3 * x + 3]
+                kind = known.get(rgb)
+                if kind is None:
+                    kind = known[rgb] = classify(tuple(rgb))
+                out[x] = kind
+            found = self.done[y] = bytes(out)
+        return found
 
 
 def load_bmp(path):
@@ -247,25 +272,32 @@ def splash_logo(image):
 
 def loading_bar(image):
     """The start-up page's loading screen: the 220 x 6 pixel bar (its track
-    and its gold fill) centred under the icon."""
+    and its gold fill) centred under the icon, fully shown or cross-fading in
+    over the splash ("opacity" tells how far)."""
     classes = image.classes()
     rows = []
-    for y in range(image.height):
+    # The page centres its screen: the bar lies in the middle of the window.
+    for y in range(image.height * 3 // 10, image.height * 8 // 10):
         # Bridging the few blended pixels where the fill meets the track.
-        start, end = longest_run(classes[y], (TRACK, GOLD), gap=6)
-        if 190 <= end - start <= 240 and centred(image, start, end, 20):
+        start, end = longest_run(classes[y], (TRACK, GOLD, DIM_GOLD), gap=12)
+        if 190 <= end - start <= 240 and centred(image, start, end, 20) and \
+                classes[y][start:end].count(TRACK) >= (end - start) // 3:
             rows.append((y, start, end))
     for first, last in bands([y for y, _, _ in rows]):
         if not 3 <= last - first <= 10:
             continue
         start, end = next((s, e) for y, s, e in rows if y == first)
         middle = (first + last) // 2
-        filled = classes[middle][start:end].count(GOLD) / (end - start)
+        track = [max(image.pixel(x, middle)) for x in range(start, end) if classes[middle][x] == TRACK]
+        opacity = min(1.0, (sum(track) / len(track) - BACKGROUND[2]) / (max(BAR_TRACK) - BACKGROUND[2]))
         # The icon sits above the bar, in the middle.
-        icon = count_in(image, GOLD, image.width // 2 - ICON_SIZE // 2 - 4, first - ICON_SIZE - 60,
-                        image.width // 2 + ICON_SIZE // 2 + 4, first - 4)
+        box = (image.width // 2 - ICON_SIZE // 2 - 4, first - ICON_SIZE - 60, image.width // 2 + ICON_SIZE // 2 + 4,
+               first - 4)
+        icon = count_in(image, GOLD, *box) + count_in(image, DIM_GOLD, *box)
         if icon >= 400:
-            return {"bar": (start, first, end, last), "filled": round(filled, 2), "icon_gold_pixels": icon}
+            return {"bar": (start, first, end, last), "opacity": round(opacity, 2),
+                    "filled": round(classes[middle][start:end].count(GOLD) / (end - start), 2),
+                    "icon_pixels": icon}
     return None
 
 

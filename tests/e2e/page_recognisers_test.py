@@ -1,8 +1,8 @@
 """The page recognisers the journeys rely on, on real screenshots of the
 shell's window (fixtures/, taken from the journey on Chromium and from the
 scripted engine): each page is told by its own recogniser and by no other,
-and a window with only the stand-in's address label, the start-up failure
-notice or a cross-fade between two screens is told as none of them."""
+and a window with only the stand-in's address label or the start-up failure
+notice is told as none of them."""
 
 import struct
 import sys
@@ -20,12 +20,15 @@ CASES = {
     "warning": "warning",
     "splash": "splash",
     "loading_bar": "loading",
+    # The fill's edge blurred by the screencast's compression.
+    "loading_bar_filling": "loading",
     "overlay": "overlay",
     "error_page": "error",
     "game": "game",
     "address_label_only": None,
     "startup_failure_notice": None,
-    "splash_fading_into_loading": None,
+    # The page cross-fades its screens: the bar, half shown, is the bar.
+    "splash_fading_into_loading": "loading",
 }
 
 _images = {}
@@ -57,11 +60,13 @@ class WhatTheRecognisersFind(unittest.TestCase):
         # "Try again", 14 px text with 10 px above and below it.
         self.assertTrue(80 <= right - left <= 200 and 25 <= bottom - top <= 50, found)
 
-    def test_the_loading_bar_is_the_pages_220_pixel_bar_and_tells_its_fill(self):
+    def test_the_loading_bar_is_the_pages_220_pixel_bar_and_tells_how_far_it_has_faded_in(self):
         found = pages.loading_bar(fixture("loading_bar"))
         left, top, right, bottom = found["bar"]
         self.assertTrue(200 <= right - left <= 225 and 4 <= bottom - top <= 8, found)
         self.assertLess(found["filled"], 0.5, "shot as the bar began to fill")
+        self.assertGreater(found["opacity"], 0.9)
+        self.assertLess(pages.loading_bar(fixture("splash_fading_into_loading"))["opacity"], 0.6)
 
     def test_the_games_board_is_the_framed_canvas(self):
         image = fixture("game")
