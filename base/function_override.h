@@ -1,4 +1,5 @@
-// The one way tests stand in for system functions: the code under test reaches
+// How tests stand in for system functions the code looks up at run time (the
+// README lists the other two seams and what each is for): the code under test reaches
 // them through a table of function pointers (Table, a plain struct), found in
 // the system's modules by name; ScopedFunctionOverride<Table> puts a test's
 // table in place of the system's while it lives.
