@@ -7,7 +7,9 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
+#include <iterator>
 #include <string>
 
 #include "base/utf_conversion.h"
