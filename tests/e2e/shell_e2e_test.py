@@ -111,8 +111,7 @@ class ShellEndToEnd(unittest.TestCase):
                 "ICoreWebView2::add_NavigationStarting",
                 "ICoreWebView2::add_NavigationCompleted",
                 "ICoreWebView2::add_WebMessageReceived",
-                "ICoreWebView2Controller::put_Bounds",
-                "ICoreWebView2::NavigateToString"])
+                "ICoreWebView2Controller::put_Bounds"])
             args = {e["name"]: e["args"] for e in calls[first:]}
             self.assertEqual(args["ICoreWebView2Controller::QueryInterface"]["iid"],
                              "c979903e-d4ca-4228-92eb-47ee3fa96eab")
