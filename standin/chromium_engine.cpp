@@ -128,7 +128,8 @@ class ChromiumPage final : public WindowContent, public std::enable_shared_from_
 
   void Begin(const std::wstring& uri, bool pageString);
   void SupersedePending();
-  void Complete(std::uint64_t id, bool success);
+  // status: why it failed (ignored on success).
+  void Complete(std::uint64_t id, bool success, WebErrorStatus status = WebErrorStatus::Unknown);
   // A failed load: the browser's error text (or an HTTP status) and the
   // runtime's web error status for it go to the journal, then it completes.
   void Fail(std::uint64_t id, const std::string& error, int httpStatus);
@@ -404,7 +405,9 @@ void ChromiumPage::SupersedePending() {
   if (!current_) return;
   const Navigation old = *current_;
   current_.reset();
-  Deliver([old](PageEvents& events) { events.NavigationCompleted(old.Id, old.Uri, false, true); });
+  Deliver([old](PageEvents& events) {
+    events.NavigationCompleted(old.Id, old.Uri, false, true, WebErrorStatus::OperationCanceled);
+  });
 }
 
 void ChromiumPage::Begin(const std::wstring& uri, bool pageString) {
@@ -495,7 +498,7 @@ void ChromiumPage::Fail(std::uint64_t id, const std::string& error, int httpStat
                                                          .Integer("http_status", httpStatus)
                                                          .Text("web_error_status", WebErrorStatusName(status))
                                                          .Finish());
-  Complete(id, false);
+  Complete(id, false, status);
 }
 
 void ChromiumPage::OnPageNavigation(const std::wstring& uri, const std::string& loader) {
@@ -508,7 +511,7 @@ void ChromiumPage::OnPageNavigation(const std::wstring& uri, const std::string& 
   Deliver([id, uri](PageEvents& events) { events.NavigationStarting(id, uri, false); });
 }
 
-void ChromiumPage::Complete(std::uint64_t id, bool success) {
+void ChromiumPage::Complete(std::uint64_t id, bool success, WebErrorStatus status) {
   if (!current_ || current_->Id != id) return;
   const Navigation done = *current_;
   current_.reset();
@@ -521,7 +524,9 @@ void ChromiumPage::Complete(std::uint64_t id, bool success) {
     awaitingSince_ = MillisecondsSinceLoad();
   }
   awaitingFrame_ = id;
-  Deliver([done, success](PageEvents& events) { events.NavigationCompleted(done.Id, done.Uri, success, false); });
+  Deliver([done, success, status](PageEvents& events) {
+    events.NavigationCompleted(done.Id, done.Uri, success, false, status);
+  });
   lastCompleted_ = id;
   ScheduleCaptures(id);
 }

@@ -43,26 +43,6 @@ constexpr std::array<std::pair<std::string_view, WebErrorStatus>, 28> NetErrors{
     {"CERT_REVOKED", WebErrorStatus::CertificateRevoked},
 }};
 
-constexpr std::array<const char*, 17> StatusNames{
-    "unknown",
-    "certificate_common_name_is_incorrect",
-    "certificate_expired",
-    "client_certificate_contains_errors",
-    "certificate_revoked",
-    "certificate_is_invalid",
-    "server_unreachable",
-    "timeout",
-    "error_http_invalid_server_response",
-    "connection_aborted",
-    "connection_reset",
-    "disconnected",
-    "cannot_connect",
-    "host_name_not_resolved",
-    "operation_canceled",
-    "redirect_failed",
-    "unexpected_error",
-};
-
 // The host of an http(s) URL, or empty.
 std::wstring HostOf(const std::wstring& url) {
   const size_t scheme = url.find(L"://");
@@ -84,11 +64,6 @@ WebErrorStatus WebErrorStatusOf(std::string_view netError) {
     return WebErrorStatus::CertificateIsInvalid;
   }
   return WebErrorStatus::Unknown;
-}
-
-const char* WebErrorStatusName(WebErrorStatus status) {
-  const auto index = static_cast<size_t>(status);
-  return index < StatusNames.size() ? StatusNames[index] : StatusNames[0];
 }
 
 bool LoadsAnotherDocument(std::string_view navigationType) {

@@ -9,34 +9,13 @@
 #include <string>
 #include <string_view>
 
-namespace quarvelin::standin {
+#include "standin/web_error_status.h"
 
-// The runtime's web error statuses, with its numbers.
-enum class WebErrorStatus : int {
-  Unknown = 0,
-  CertificateCommonNameIsIncorrect = 1,
-  CertificateExpired = 2,
-  ClientCertificateContainsErrors = 3,
-  CertificateRevoked = 4,
-  CertificateIsInvalid = 5,
-  ServerUnreachable = 6,
-  Timeout = 7,
-  ErrorHttpInvalidServerResponse = 8,
-  ConnectionAborted = 9,
-  ConnectionReset = 10,
-  Disconnected = 11,
-  CannotConnect = 12,
-  HostNameNotResolved = 13,
-  OperationCanceled = 14,
-  RedirectFailed = 15,
-  UnexpectedError = 16,
-};
+namespace quarvelin::standin {
 
 // The browser's network error text ("net::ERR_NAME_NOT_RESOLVED") as the
 // status the runtime reports for it; Unknown for one it has no status for.
 WebErrorStatus WebErrorStatusOf(std::string_view netError);
-// Its name for the journal: "host_name_not_resolved", ...
-const char* WebErrorStatusName(WebErrorStatus status);
 
 // Whether a navigation of the main frame (DevTools' navigationType) loads
 // another document. The runtime raises NavigationStarting for those only: a

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "standin/scenario.h"
+#include "standin/web_error_status.h"
 #include "webview/webview_interfaces.h"
 
 namespace quarvelin::standin {
@@ -36,8 +37,9 @@ class PageEvents {
   // order set). filtered says whether any filter matched.
   virtual HeaderList RequestStarting(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
                                      bool& filtered) = 0;
+  // status: why it failed (ignored on success).
   virtual void NavigationCompleted(std::uint64_t navigationId, const std::wstring& uri, bool success,
-                                   bool superseded) = 0;
+                                   bool superseded, WebErrorStatus status) = 0;
   // source: the URI of the document that posted it.
   virtual void MessagePosted(const std::wstring& source, const std::wstring& message, bool asJson) = 0;
   // Whether any registered filter matches.

@@ -123,7 +123,9 @@ void ScriptedPage::Completed(std::uint64_t id, const std::wstring& uri, bool suc
     pending_.reset();
   }
   if (!superseded) ++document_;
-  events_.NavigationCompleted(id, uri, success, superseded);
+  // The scenario says only that a load fails, not why.
+  events_.NavigationCompleted(id, uri, success, superseded,
+                              superseded ? WebErrorStatus::OperationCanceled : WebErrorStatus::Unknown);
   if (superseded || !finished) return;
   LoadedDocument document;
   document.PageString = finished->PageString;

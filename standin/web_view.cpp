@@ -245,21 +245,21 @@ HeaderList WebView::RequestStarting(const std::wstring& uri, COREWEBVIEW2_WEB_RE
   return request->Headers();
 }
 
-void WebView::NavigationCompleted(std::uint64_t id, const std::wstring& uri, bool success, bool superseded) {
+void WebView::NavigationCompleted(std::uint64_t id, const std::wstring& uri, bool success, bool superseded,
+                                  WebErrorStatus status) {
   InternalRef<NavigationCompletedArgs> args = MakeInternal<NavigationCompletedArgs>(success);
   Journal& journal = Runtime::Get().Journal();
   const double started = MillisecondsSinceLoad();
   journal.Hold();
   const HRESULT result = InvokeAll(completedHandlers_, this, args.Get());
-  journal.Event(started, "NavigationCompleted",
-                                 JsonObjectText()
-                                     .Text("uri", std::wstring_view(uri))
-                                     .Integer("navigation_id", static_cast<long long>(id))
-                                     .Bool("is_success", success)
-                                     .Bool("superseded", superseded)
-                                     .Integer("handlers", static_cast<long long>(completedHandlers_.size()))
-                                     .Finish(),
-                                 result);
+  JsonObjectText line;
+  line.Text("uri", std::wstring_view(uri))
+      .Integer("navigation_id", static_cast<long long>(id))
+      .Bool("is_success", success)
+      .Bool("superseded", superseded)
+      .Integer("handlers", static_cast<long long>(completedHandlers_.size()));
+  if (!success) line.Text("web_error_status", std::string_view(WebErrorStatusName(status)));
+  journal.Event(started, "NavigationCompleted", line.Finish(), result);
   journal.ReleaseHeld();
 }
 

@@ -61,7 +61,8 @@ class WebView final : public CountedObject<ICoreWebView2>, private PageEvents {
   void NavigationStarting(std::uint64_t id, const std::wstring& uri, bool redirected) override;
   HeaderList RequestStarting(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
                              bool& filtered) override;
-  void NavigationCompleted(std::uint64_t id, const std::wstring& uri, bool success, bool superseded) override;
+  void NavigationCompleted(std::uint64_t id, const std::wstring& uri, bool success, bool superseded,
+                           WebErrorStatus status) override;
   void MessagePosted(const std::wstring& source, const std::wstring& message, bool asJson) override;
   bool MatchesFilter(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) const override;
 

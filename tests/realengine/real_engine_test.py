@@ -251,9 +251,10 @@ class RealEngine(unittest.TestCase):
                 # Each step is one navigation: its start, its redirect and its completion share an id.
                 started_ids = list(dict.fromkeys(e["args"]["navigation_id"] for e in starts))
                 self.assertEqual([e["args"]["navigation_id"] for e in completions], started_ids)
+                self.assertEqual(completions[-1]["args"]["web_error_status"], "host_name_not_resolved")
                 failed = r.notes(run, "navigation failed")
-                self.assertEqual([(n["details"]["uri"], n["details"]["web_error_status"]) for n in failed],
-                                 [(UNREACHABLE, "host_name_not_resolved")])
+                self.assertEqual([(n["details"]["uri"], n["details"]["error"]) for n in failed],
+                                 [(UNREACHABLE, "net::ERR_NAME_NOT_RESOLVED")])
                 # Every document on the game's origin went out signed and was verified.
                 documents = [(e["path"], e["status"], e["verdict"]) for e in server.log() if e["origin"] == "game"]
                 self.assertEqual(documents, [("/", 200, "verified"), ("/leave/redirect", 302, "verified"),
