@@ -5,6 +5,8 @@
 
 #include "app/run_shell.h"
 #include "app/show_state.h"
+#include "crash/crash_handler.h"
+#include "version_info.h"
 
 namespace {
 
@@ -18,5 +20,7 @@ int StartupShowState() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  // Before anything else: a crash anywhere after this leaves a dump.
+  quarvelin::InstallCrashHandler(quarvelin::ProductVersion);
   return quarvelin::RunShell(instance, StartupShowState());
 }

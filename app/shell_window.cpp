@@ -3,6 +3,7 @@
 #include "app/overlay_window.h"
 #include "app/startup_failure_notice.h"
 #include "config/app_constants.h"
+#include "crash/crash_handler.h"
 #include "host/resize_to_client_area.h"
 #include "state/shell_messages.h"
 #include "state/shell_state.h"
@@ -26,7 +27,9 @@ void RegisterShellWindowClasses(HINSTANCE instance, HICON appIcon) {
   WNDCLASSEXW main{};
   main.cbSize = sizeof(main);
   main.style = 0;
-  main.lpfnWndProc = ShellWindowProc;
+  // Guarded: a fault inside either procedure reaches the crash handler even
+  // where the system would swallow it on the way back from a callback.
+  main.lpfnWndProc = GuardedWindowProcedure<&ShellWindowProc>;
   main.hInstance = instance;
   main.hIcon = appIcon;
   main.hIconSm = appIcon;
@@ -39,7 +42,7 @@ void RegisterShellWindowClasses(HINSTANCE instance, HICON appIcon) {
   WNDCLASSEXW overlay{};
   overlay.cbSize = sizeof(overlay);
   overlay.style = 0;
-  overlay.lpfnWndProc = OverlayWindowProc;
+  overlay.lpfnWndProc = GuardedWindowProcedure<&OverlayWindowProc>;
   overlay.hInstance = instance;
   overlay.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   overlay.lpszClassName = OverlayWindowClassName;

@@ -65,4 +65,12 @@ inline constexpr std::wstring_view RetryMessage = L"retry";
 inline constexpr std::size_t NavigateToStringMaxBytes = 2097152;
 inline constexpr std::size_t NavigateToStringMaxUnits = NavigateToStringMaxBytes / sizeof(wchar_t);
 
+// Crash dumps: %LOCALAPPDATA%\<CrashFolder>, the newest KeptCrashDumps kept so
+// that a crash loop cannot fill the disk.
+inline constexpr wchar_t CrashFolder[] = L"Quarvelin\\Crashes";
+inline constexpr std::size_t KeptCrashDumps = 5;
+// The exception code a dump records for a C++ exception nothing caught, which
+// reaches the crash handler through std::terminate with no system exception.
+inline constexpr std::uint32_t UncaughtCxxExceptionCode = 0xE0517601;
+
 }  // namespace quarvelin

@@ -2,7 +2,7 @@
 """Fails when a source file includes a header from a layer above its own.
 
 The folders are layers, bottom first: config and base, webview, then pages,
-loader and state side by side, then host, then app. The tools and the stand-in runtime
+loader, state and crash side by side, then host, then app. The tools and the stand-in runtime
 sit beside the product on the layers they need; tests and benchmarks may use
 anything. A folder not in the table is refused, so a new one gets a place
 here before it gets code.
@@ -19,9 +19,10 @@ ALLOWED = {
     "pages": {"config", "base", "pages"},
     "loader": {"config", "base", "webview", "loader"},
     "state": {"config", "base", "webview", "state"},
+    "crash": {"config", "base", "crash"},
     "host": {"config", "base", "webview", "pages", "state", "host"},
-    "app": {"config", "base", "webview", "pages", "loader", "state", "host", "app"},
-    "tools": {"config", "base", "webview", "pages", "loader", "host", "tools"},
+    "app": {"config", "base", "webview", "pages", "loader", "state", "crash", "host", "app"},
+    "tools": {"config", "base", "webview", "pages", "loader", "crash", "host", "tools"},
     "standin": {"config", "base", "webview", "standin"},
 }
 UNCHECKED = {"tests", "bench", "build", "node_modules", "scripts", "cmake", "assets", "docs", "installer"}

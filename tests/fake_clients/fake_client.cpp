@@ -6,6 +6,8 @@
 //                                   first call, report a failing error code
 //   FAKE_CLIENT_OFFERS_ENVIRONMENT the completion's object offers the environment
 //   FAKE_CLIENT_CAN_UNLOAD         export "DllCanUnloadNow"
+//   FAKE_CLIENT_FAULTS_IN_FACTORY  the factory writes where nothing is mapped,
+//                                   as a broken runtime would (crash reports)
 //
 // Like the real runtime it completes later, through the message loop of the
 // thread that called the factory (a thread timer), and keeps itself loaded
@@ -111,6 +113,16 @@ FactoryCall RecordCall(std::int32_t first, std::int32_t runtimeKind, const wchar
 }  // namespace quarvelin::fake_client
 
 using namespace quarvelin::fake_client;
+
+#if defined(FAKE_CLIENT_FAULTS_IN_FACTORY)
+// Named and never inlined, so the crash report's symbolized line names it.
+extern "C" __declspec(noinline) void FakeClientFaultInsideFactory() {
+  // Reserved, never committed: a store there faults on every system (Wine
+  // keeps the lowest pages mapped, so a null pointer would not do).
+  int* volatile nowhere = static_cast<int*>(VirtualAlloc(nullptr, 4096, MEM_RESERVE, PAGE_NOACCESS));
+  *nowhere = 0x51;
+}
+#endif
 #endif
 
 extern "C" {
@@ -120,6 +132,9 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironmentWithOptions
     std::int32_t first, std::int32_t runtimeKind, const wchar_t* userDataFolder, IUnknown* environmentOptions,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   Calls.push_back(RecordCall(first, runtimeKind, userDataFolder, environmentOptions, handler));
+#if defined(FAKE_CLIENT_FAULTS_IN_FACTORY)
+  FakeClientFaultInsideFactory();
+#endif
   const HRESULT started = FAKE_CLIENT_FACTORY_RESULT;
   if (FAILED(started)) return started;
   if (handler == nullptr) return E_POINTER;

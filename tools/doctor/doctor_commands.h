@@ -12,6 +12,7 @@ int RunPageCommand(std::span<const std::wstring_view> args);
 int RunSignCommand(std::span<const std::wstring_view> args);
 int RunRuntimeCommand(std::span<const std::wstring_view> args);
 int RunVersionCommand(std::span<const std::wstring_view> args);
+int RunCrashesCommand(std::span<const std::wstring_view> args);
 
 // Writes text to standard output or standard error as UTF-8, unchanged.
 void WriteOut(std::string_view utf8);

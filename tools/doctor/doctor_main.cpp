@@ -21,6 +21,7 @@ constexpr std::string_view Usage =
     "  sign [--at SECONDS]    print the three signed request headers for now or for the given second\n"
 #endif
     "  runtime [--create]     show the web view runtime the shell would use, and why\n"
+    "  crashes [--folder P]   list the shell's crash dumps, newest first: time, version, exception, place\n"
     "  --version              print the product, version, company and copyright\n";
 
 #if !QUARVELIN_DOCTOR_SIGNS
@@ -74,6 +75,7 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"sign") return RefuseSignCommand();
 #endif
   if (command == L"runtime") return RunRuntimeCommand(rest);
+  if (command == L"crashes") return RunCrashesCommand(rest);
   if (command == L"--version") return RunVersionCommand(rest);
   return UsageError("unknown command");
 }
