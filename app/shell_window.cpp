@@ -21,6 +21,19 @@ LRESULT ColourStartupFailureNotice(HWND window, HDC dc) {
   return static_cast<LRESULT>(GetClassLongPtrW(window, GCLP_HBRBACKGROUND));
 }
 
+// The main window has no control of its own to type into: whenever it would
+// hold the keyboard focus, the focus belongs to the web view, so the game's
+// keys still reach it after the player switched away and back.
+void MoveFocusIntoWebView() {
+  if (WebViewController) WebViewController->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+}
+
+// The runtime places its menus and input-method windows in screen
+// coordinates; it learns of a move of the main window only from the shell.
+void NotifyWebViewOfMove() {
+  if (WebViewController) WebViewController->NotifyParentWindowPositionChanged();
+}
+
 }  // namespace
 
 void RegisterShellWindowClasses(HINSTANCE instance, HICON appIcon) {
@@ -69,6 +82,26 @@ LRESULT CALLBACK ShellWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       // Only the shell's own text: the parameters may come from any program.
       if (!StartupFailureNoticeContent.empty()) ShowStartupFailureNotice(window, StartupFailureNoticeContent);
       return 0;
+    case WM_ACTIVATE:
+      // The default processing would give the main window itself the focus;
+      // with a web view it goes there instead. A minimised window takes none.
+      if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0 && WebViewController) {
+        MoveFocusIntoWebView();
+        return 0;
+      }
+      break;
+    case WM_SETFOCUS:
+      MoveFocusIntoWebView();
+      return 0;
+    // Every move of the window, dragged or placed, ends in WM_MOVE (the default
+    // processing of WM_WINDOWPOSCHANGED sends it); WM_MOVING comes during a
+    // drag, before the window is drawn in its new place.
+    case WM_MOVE:
+      NotifyWebViewOfMove();
+      return 0;
+    case WM_MOVING:
+      NotifyWebViewOfMove();
+      break;
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;

@@ -55,4 +55,20 @@ HRESULT Controller::put_DefaultBackgroundColor(COREWEBVIEW2_COLOR colour) {
   return S_OK;
 }
 
+// The runtime's own window takes the keyboard focus, so the keys typed next go
+// to the page, whichever engine shows it.
+HRESULT Controller::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
+  const bool focused = webView_->TakeFocus();
+  Runtime::Get().Journal().Call("ICoreWebView2Controller::MoveFocus",
+                                JsonObjectText().Integer("reason", reason).Bool("focused", focused).Finish(), S_OK);
+  return S_OK;
+}
+
+// Nothing of the stand-in's sits outside the parent window (no menus or
+// input-method windows of its own), so the move is only recorded.
+HRESULT Controller::NotifyParentWindowPositionChanged() {
+  Runtime::Get().Journal().Call("ICoreWebView2Controller::NotifyParentWindowPositionChanged", "{}", S_OK);
+  return S_OK;
+}
+
 }  // namespace quarvelin::standin

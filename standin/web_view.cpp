@@ -75,6 +75,13 @@ void WebView::SetBackground(COREWEBVIEW2_COLOR colour) {
   if (page_) page_->BackgroundChanged(colour);
 }
 
+bool WebView::TakeFocus() {
+  const HWND window = window_.Handle();
+  if (window == nullptr) return false;
+  SetFocus(window);
+  return GetFocus() == window;
+}
+
 WebView::~WebView() {
   page_.reset();
   RetiredRegistrations& retired = Retired();

@@ -48,6 +48,8 @@ class WebView final : public CountedObject<ICoreWebView2>, private PageEvents {
   // The controller's calls that concern the page.
   void SetBounds(const RECT& bounds);
   void SetBackground(COREWEBVIEW2_COLOR colour);
+  // Gives the window the keyboard focus; true when it has it.
+  bool TakeFocus();
 
  private:
   struct Filter {

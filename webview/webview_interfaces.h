@@ -61,6 +61,14 @@ enum COREWEBVIEW2_WEB_RESOURCE_CONTEXT {
   COREWEBVIEW2_WEB_RESOURCE_CONTEXT_OTHER,
 };
 
+// Why the focus moves into the web view: the shell moves it by program, never
+// as a tab through its own controls.
+enum COREWEBVIEW2_MOVE_FOCUS_REASON {
+  COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC = 0,
+  COREWEBVIEW2_MOVE_FOCUS_REASON_NEXT,
+  COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS,
+};
+
 // Forward declarations --------------------------------------------------------
 
 struct ICoreWebView2;
@@ -319,7 +327,7 @@ ICoreWebView2Controller : public IUnknown {
   QUARVELIN_PLACEHOLDER(9)   // add_ZoomFactorChanged
   QUARVELIN_PLACEHOLDER(10)  // remove_ZoomFactorChanged
   QUARVELIN_PLACEHOLDER(11)  // SetBoundsAndZoomFactor
-  QUARVELIN_PLACEHOLDER(12)  // MoveFocus
+  virtual HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) = 0;  // slot 12
   QUARVELIN_PLACEHOLDER(13)  // add_MoveFocusRequested
   QUARVELIN_PLACEHOLDER(14)  // remove_MoveFocusRequested
   QUARVELIN_PLACEHOLDER(15)  // add_GotFocus
@@ -330,7 +338,7 @@ ICoreWebView2Controller : public IUnknown {
   QUARVELIN_PLACEHOLDER(20)  // remove_AcceleratorKeyPressed
   QUARVELIN_PLACEHOLDER(21)  // get_ParentWindow
   QUARVELIN_PLACEHOLDER(22)  // put_ParentWindow
-  QUARVELIN_PLACEHOLDER(23)  // NotifyParentWindowPositionChanged
+  virtual HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() = 0;  // slot 23
   QUARVELIN_PLACEHOLDER(24)  // Close
   virtual HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** coreWebView2) = 0;  // slot 25
 };
@@ -383,6 +391,8 @@ namespace webview_slots {
 inline constexpr int HandlerInvoke = 3;
 inline constexpr int EnvironmentCreateCoreWebView2Controller = 3;
 inline constexpr int ControllerPutBounds = 6;
+inline constexpr int ControllerMoveFocus = 12;
+inline constexpr int ControllerNotifyParentWindowPositionChanged = 23;
 inline constexpr int ControllerGetCoreWebView2 = 25;
 inline constexpr int Controller2PutDefaultBackgroundColor = 27;
 inline constexpr int WebViewGetSettings = 3;

@@ -104,6 +104,12 @@ struct ControllerBase : Recorder<Interface> {
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** webView) override {
     return this->Record("get_CoreWebView2(" + Hex(webView) + ")");
   }
+  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override {
+    return this->Record("MoveFocus(" + std::to_string(reason) + ")");
+  }
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
+    return this->Record("NotifyParentWindowPositionChanged()");
+  }
 };
 struct Controller final : ControllerBase<ICoreWebView2Controller> {};
 struct Controller2 final : ControllerBase<ICoreWebView2Controller2> {
@@ -266,6 +272,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "put_Bounds(1,2,1025,722)"},
         SlotCase{"Controller2.put_Bounds", slots::ControllerPutBounds, Call<Controller2>(RECT{-5, 0, 7, 9}),
                  "put_Bounds(-5,0,7,9)"},
+        SlotCase{"Controller.MoveFocus", slots::ControllerMoveFocus,
+                 Call<Controller>(COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS), "MoveFocus(2)"},
+        SlotCase{"Controller2.MoveFocus", slots::ControllerMoveFocus,
+                 Call<Controller2>(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC), "MoveFocus(0)"},
+        SlotCase{"Controller.NotifyParentWindowPositionChanged", slots::ControllerNotifyParentWindowPositionChanged,
+                 Call<Controller>(), "NotifyParentWindowPositionChanged()"},
+        SlotCase{"Controller2.NotifyParentWindowPositionChanged", slots::ControllerNotifyParentWindowPositionChanged,
+                 Call<Controller2>(), "NotifyParentWindowPositionChanged()"},
         SlotCase{"Controller.get_CoreWebView2", slots::ControllerGetCoreWebView2,
                  Call<Controller>(As<ICoreWebView2*>(P1)), "get_CoreWebView2(" + p1 + ")"},
         SlotCase{"Controller2.put_DefaultBackgroundColor", slots::Controller2PutDefaultBackgroundColor,

@@ -195,6 +195,16 @@ HRESULT FakeController::put_DefaultBackgroundColor(COREWEBVIEW2_COLOR colour) {
   return Outcome(&Failures, "put_DefaultBackgroundColor");
 }
 
+HRESULT FakeController::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
+  log_->push_back("Controller::MoveFocus " + std::to_string(reason));
+  return Outcome(&Failures, "MoveFocus");
+}
+
+HRESULT FakeController::NotifyParentWindowPositionChanged() {
+  log_->push_back("Controller::NotifyParentWindowPositionChanged");
+  return Outcome(&Failures, "NotifyParentWindowPositionChanged");
+}
+
 HRESULT FakeEnvironment::CreateCoreWebView2Controller(HWND parent,
                                                       ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
   log_->push_back("Environment::CreateCoreWebView2Controller");

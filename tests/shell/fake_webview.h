@@ -139,6 +139,8 @@ class FakeController final : public ComObject<InterfaceChain<ICoreWebView2Contro
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override;
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** webView) override;
   HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR colour) override;
+  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override;
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override;
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
 
   std::vector<RECT> Bounds;
