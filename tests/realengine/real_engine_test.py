@@ -47,8 +47,14 @@ def click_button(run, bitmap):
     r.click(*r.screen_point(run, *button))
 
 
-@unittest.skipUnless(r.chromium_available(), "Chromium or Node is missing")
 class RealEngine(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # A machine without the engine must not pass these tests by leaving them out.
+        if not r.chromium_available():
+            raise AssertionError(f"Chromium ({r.CHROMIUM}) or Node is missing: install the Debian packages "
+                                 "chromium and nodejs (scripts/setup does)")
+
     def test_http_errors_of_the_document_show_the_error_page_and_a_real_click_retries(self):
         with r.GameServer(h.build_dir() / "e2e-runs" / "realengine-errors-server") as server:
             server.set_mode("wrong-secret")
