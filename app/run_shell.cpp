@@ -74,6 +74,8 @@ int RunShell(HINSTANCE instance, int showState) {
   // A thread COM would not make an apartment of cannot drive the runtime;
   // the player sees why instead of a window that never fills.
   if (apartment.Entered()) {
+    // The host starts it again itself when the runtime's browser exits.
+    StartEnvironmentCreation = &StartWebViewEnvironmentCreation;
     StartWebViewEnvironmentCreation();
   } else {
     ReportStartupFailure(apartment.Result());

@@ -5,6 +5,7 @@
 #include "config/app_constants.h"
 #include "crash/crash_handler.h"
 #include "host/resize_to_client_area.h"
+#include "host/window_requests.h"
 #include "state/shell_messages.h"
 #include "state/shell_state.h"
 
@@ -103,6 +104,9 @@ LRESULT CALLBACK ShellWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       NotifyWebViewOfMove();
       break;
     case WM_DESTROY:
+      // Back where it was before full screen, if it covers the monitor now:
+      // the window the player closes is the one they had.
+      LeaveFullScreen();
       PostQuitMessage(0);
       return 0;
     case WM_CTLCOLORSTATIC:

@@ -57,6 +57,11 @@ inline constexpr wchar_t LogoFileName[] = L"tavrilo_logo.png";
 inline constexpr std::wstring_view StartGameMessage = L"startGame";
 inline constexpr std::wstring_view RetryMessage = L"retry";
 
+// How long the game's load may go on under the overlay without completing (a
+// server that takes the request and never answers, a script that never
+// arrives) before the shell stops it and shows the error page.
+inline constexpr unsigned HomeLoadDeadlineMilliseconds = 30000;
+
 // The most a web view runtime takes through NavigateToString: 2 MiB of the
 // UTF-16 text (1,048,576 code units, the terminator not counted). Longer
 // content is refused with E_INVALIDARG, so a page must be built to fit. The

@@ -9,6 +9,7 @@
 #include "host/request_signer.h"
 #include "host/resize_to_client_area.h"
 #include "host/startup_failure_message.h"
+#include "host/window_requests.h"
 #include "pages/page_builders.h"
 #include "state/shell_state.h"
 #include "webview/handler_object.h"
@@ -118,6 +119,8 @@ HRESULT SetUpWebView() {
     result = AddHandler<WebMessageReceivedHandler>(&ICoreWebView2::add_WebMessageReceived, &OnWebMessageReceived);
   }
   if (FAILED(result)) return result;
+
+  SubscribeToWindowRequests();
 
   ResizeToClientArea();
 

@@ -69,6 +69,15 @@ enum COREWEBVIEW2_MOVE_FOCUS_REASON {
   COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS,
 };
 
+// How a key reached the web view: a system key is one pressed with Alt held
+// (Alt+Enter arrives as a system key down with VK_RETURN).
+enum COREWEBVIEW2_KEY_EVENT_KIND {
+  COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN = 0,
+  COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP,
+  COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN,
+  COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP,
+};
+
 // Forward declarations --------------------------------------------------------
 
 struct ICoreWebView2;
@@ -81,6 +90,8 @@ struct ICoreWebView2NavigationStartingEventArgs;
 struct ICoreWebView2NavigationCompletedEventArgs;
 struct ICoreWebView2WebMessageReceivedEventArgs;
 struct ICoreWebView2WebResourceRequestedEventArgs;
+struct ICoreWebView2NewWindowRequestedEventArgs;
+struct ICoreWebView2AcceleratorKeyPressedEventArgs;
 
 // Handlers (implemented by this program, called by the runtime) -------------
 
@@ -127,7 +138,58 @@ ICoreWebView2WebMessageReceivedEventHandler : public IUnknown {
 QUARVELIN_UUID_DECL(ICoreWebView2WebMessageReceivedEventHandler, 0x57213f19, 0x00e6, 0x49fa,
                     0x8e, 0x07, 0x89, 0x8e, 0xa0, 0x1e, 0xcb, 0xd2)
 
+MIDL_INTERFACE("d4c185fe-c81c-4989-97af-2d3fa7ab5651")
+ICoreWebView2NewWindowRequestedEventHandler : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2NewWindowRequestedEventArgs* args) = 0;
+};
+QUARVELIN_UUID_DECL(ICoreWebView2NewWindowRequestedEventHandler, 0xd4c185fe, 0xc81c, 0x4989,
+                    0x97, 0xaf, 0x2d, 0x3f, 0xa7, 0xab, 0x56, 0x51)
+
+// The event carries no arguments of its own (args is null); the state is read
+// from the sender's get_ContainsFullScreenElement.
+MIDL_INTERFACE("e45d98b1-afef-45be-8baf-6c7728867f73")
+ICoreWebView2ContainsFullScreenElementChangedEventHandler : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, IUnknown* args) = 0;
+};
+QUARVELIN_UUID_DECL(ICoreWebView2ContainsFullScreenElementChangedEventHandler, 0xe45d98b1, 0xafef, 0x45be,
+                    0x8b, 0xaf, 0x6c, 0x77, 0x28, 0x86, 0x7f, 0x73)
+
+MIDL_INTERFACE("b29c7e28-fa79-41a8-8e44-65811c76dcb2")
+ICoreWebView2AcceleratorKeyPressedEventHandler : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Controller* sender,
+                                           ICoreWebView2AcceleratorKeyPressedEventArgs* args) = 0;
+};
+QUARVELIN_UUID_DECL(ICoreWebView2AcceleratorKeyPressedEventHandler, 0xb29c7e28, 0xfa79, 0x41a8,
+                    0x8e, 0x44, 0x65, 0x81, 0x1c, 0x76, 0xdc, 0xb2)
+
 // Event arguments, requests and headers (implemented by the runtime) --------
+
+MIDL_INTERFACE("34acb11c-fc37-4418-9132-f9c21d1eafb9")
+ICoreWebView2NewWindowRequestedEventArgs : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;  // slot 3
+  QUARVELIN_PLACEHOLDER(4)  // put_NewWindow
+  QUARVELIN_PLACEHOLDER(5)  // get_NewWindow
+  virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;  // slot 6
+  QUARVELIN_PLACEHOLDER(7)   // get_Handled
+  QUARVELIN_PLACEHOLDER(8)   // get_IsUserInitiated
+  QUARVELIN_PLACEHOLDER(9)   // GetDeferral
+  QUARVELIN_PLACEHOLDER(10)  // get_WindowFeatures
+};
+QUARVELIN_UUID_DECL(ICoreWebView2NewWindowRequestedEventArgs, 0x34acb11c, 0xfc37, 0x4418,
+                    0x91, 0x32, 0xf9, 0xc2, 0x1d, 0x1e, 0xaf, 0xb9)
+
+MIDL_INTERFACE("9f760f8a-fb79-42be-9990-7b56900fa9c7")
+ICoreWebView2AcceleratorKeyPressedEventArgs : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* keyEventKind) = 0;  // slot 3
+  virtual HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* virtualKey) = 0;                             // slot 4
+  // The key message's lParam: bit 30 is set on an auto-repeat of a held key.
+  virtual HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* lParam) = 0;  // slot 5
+  QUARVELIN_PLACEHOLDER(6)  // get_PhysicalKeyStatus
+  QUARVELIN_PLACEHOLDER(7)  // get_Handled
+  virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;  // slot 8
+};
+QUARVELIN_UUID_DECL(ICoreWebView2AcceleratorKeyPressedEventArgs, 0x9f760f8a, 0xfb79, 0x42be,
+                    0x99, 0x90, 0x7b, 0x56, 0x90, 0x0f, 0xa9, 0xc7)
 
 MIDL_INTERFACE("5b495469-e119-438a-9b18-7604f25f2e49")
 ICoreWebView2NavigationStartingEventArgs : public IUnknown {
@@ -292,7 +354,13 @@ ICoreWebView2 : public IUnknown {
   QUARVELIN_PLACEHOLDER(41)  // GoForward
   QUARVELIN_PLACEHOLDER(42)  // GetDevToolsProtocolEventReceiver
   QUARVELIN_PLACEHOLDER(43)  // Stop
-  QUARVELIN_PLACEHOLDER(44)  // add_NewWindowRequested
+  // Default bodies here and for the full-screen slots and the controller's
+  // accelerator keys: a fake or stand-in that never raises the event leaves
+  // it out.
+  virtual HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* eventHandler,
+                                                           EventRegistrationToken*) {  // slot 44
+    return eventHandler == nullptr ? E_POINTER : E_NOTIMPL;
+  }
   QUARVELIN_PLACEHOLDER(45)  // remove_NewWindowRequested
   QUARVELIN_PLACEHOLDER(46)  // add_DocumentTitleChanged
   QUARVELIN_PLACEHOLDER(47)  // remove_DocumentTitleChanged
@@ -300,9 +368,14 @@ ICoreWebView2 : public IUnknown {
   QUARVELIN_PLACEHOLDER(49)  // AddHostObjectToScript
   QUARVELIN_PLACEHOLDER(50)  // RemoveHostObjectFromScript
   QUARVELIN_PLACEHOLDER(51)  // OpenDevToolsWindow
-  QUARVELIN_PLACEHOLDER(52)  // add_ContainsFullScreenElementChanged
+  virtual HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(
+      ICoreWebView2ContainsFullScreenElementChangedEventHandler* eventHandler, EventRegistrationToken*) {  // slot 52
+    return eventHandler == nullptr ? E_POINTER : E_NOTIMPL;
+  }
   QUARVELIN_PLACEHOLDER(53)  // remove_ContainsFullScreenElementChanged
-  QUARVELIN_PLACEHOLDER(54)  // get_ContainsFullScreenElement
+  virtual HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* containsFullScreenElement) {  // slot 54
+    return containsFullScreenElement == nullptr ? E_POINTER : E_NOTIMPL;
+  }
   virtual HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* eventHandler,
                                                              EventRegistrationToken* token) = 0;  // slot 55
   QUARVELIN_PLACEHOLDER(56)  // remove_WebResourceRequested
@@ -334,7 +407,10 @@ ICoreWebView2Controller : public IUnknown {
   QUARVELIN_PLACEHOLDER(16)  // remove_GotFocus
   QUARVELIN_PLACEHOLDER(17)  // add_LostFocus
   QUARVELIN_PLACEHOLDER(18)  // remove_LostFocus
-  QUARVELIN_PLACEHOLDER(19)  // add_AcceleratorKeyPressed
+  virtual HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* eventHandler,
+                                                              EventRegistrationToken*) {  // slot 19
+    return eventHandler == nullptr ? E_POINTER : E_NOTIMPL;
+  }
   QUARVELIN_PLACEHOLDER(20)  // remove_AcceleratorKeyPressed
   QUARVELIN_PLACEHOLDER(21)  // get_ParentWindow
   QUARVELIN_PLACEHOLDER(22)  // put_ParentWindow
@@ -392,6 +468,7 @@ inline constexpr int HandlerInvoke = 3;
 inline constexpr int EnvironmentCreateCoreWebView2Controller = 3;
 inline constexpr int ControllerPutBounds = 6;
 inline constexpr int ControllerMoveFocus = 12;
+inline constexpr int ControllerAddAcceleratorKeyPressed = 19;
 inline constexpr int ControllerNotifyParentWindowPositionChanged = 23;
 inline constexpr int ControllerGetCoreWebView2 = 25;
 inline constexpr int Controller2PutDefaultBackgroundColor = 27;
@@ -401,6 +478,9 @@ inline constexpr int WebViewNavigateToString = 6;
 inline constexpr int WebViewAddNavigationStarting = 7;
 inline constexpr int WebViewAddNavigationCompleted = 15;
 inline constexpr int WebViewAddWebMessageReceived = 34;
+inline constexpr int WebViewAddNewWindowRequested = 44;
+inline constexpr int WebViewAddContainsFullScreenElementChanged = 52;
+inline constexpr int WebViewGetContainsFullScreenElement = 54;
 inline constexpr int WebViewAddWebResourceRequested = 55;
 inline constexpr int WebViewAddWebResourceRequestedFilter = 57;
 inline constexpr int SettingsPutAreDevToolsEnabled = 12;
@@ -408,6 +488,12 @@ inline constexpr int SettingsPutAreDefaultContextMenusEnabled = 14;
 inline constexpr int Settings3PutAreBrowserAcceleratorKeysEnabled = 24;
 inline constexpr int NavigationStartingArgsGetUri = 3;
 inline constexpr int NavigationCompletedArgsGetIsSuccess = 3;
+inline constexpr int NewWindowRequestedArgsGetUri = 3;
+inline constexpr int NewWindowRequestedArgsPutHandled = 6;
+inline constexpr int AcceleratorKeyArgsGetKeyEventKind = 3;
+inline constexpr int AcceleratorKeyArgsGetVirtualKey = 4;
+inline constexpr int AcceleratorKeyArgsGetKeyEventLParam = 5;
+inline constexpr int AcceleratorKeyArgsPutHandled = 8;
 inline constexpr int WebMessageArgsGetSource = 3;
 inline constexpr int WebMessageArgsGetWebMessageAsJson = 4;
 inline constexpr int WebMessageArgsTryGetWebMessageAsString = 5;

@@ -82,6 +82,11 @@ struct NavigationCompleted final : Recorder<ICoreWebView2NavigationCompletedEven
     return Record("NavigationCompleted.Invoke(" + Hex(s) + "," + Hex(a) + ")");
   }
 };
+struct ProcessFailed final : Recorder<ICoreWebView2ProcessFailedEventHandler> {
+  HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* s, ICoreWebView2ProcessFailedEventArgs* a) override {
+    return Record("ProcessFailed.Invoke(" + Hex(s) + "," + Hex(a) + ")");
+  }
+};
 struct WebMessageReceived final : Recorder<ICoreWebView2WebMessageReceivedEventHandler> {
   HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* s, ICoreWebView2WebMessageReceivedEventArgs* a) override {
     return Record("WebMessageReceived.Invoke(" + Hex(s) + "," + Hex(a) + ")");
@@ -137,6 +142,11 @@ struct WebView final : Recorder<ICoreWebView2> {
                                                    EventRegistrationToken* t) override {
     return Record("add_WebMessageReceived(" + Hex(h) + "," + Hex(t) + ")");
   }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* h,
+                                              EventRegistrationToken* t) override {
+    return Record("add_ProcessFailed(" + Hex(h) + "," + Hex(t) + ")");
+  }
+  HRESULT STDMETHODCALLTYPE Stop() override { return Record("Stop()"); }
   HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* h,
                                                      EventRegistrationToken* t) override {
     return Record("add_WebResourceRequested(" + Hex(h) + "," + Hex(t) + ")");
@@ -168,6 +178,14 @@ struct NavigationStartingArgs final : Recorder<ICoreWebView2NavigationStartingEv
 };
 struct NavigationCompletedArgs final : Recorder<ICoreWebView2NavigationCompletedEventArgs> {
   HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* s) override { return Record("get_IsSuccess(" + Hex(s) + ")"); }
+  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* s) override {
+    return Record("get_WebErrorStatus(" + Hex(s) + ")");
+  }
+};
+struct ProcessFailedArgs final : Recorder<ICoreWebView2ProcessFailedEventArgs> {
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* k) override {
+    return Record("get_ProcessFailedKind(" + Hex(k) + ")");
+  }
 };
 struct WebMessageArgs final : Recorder<ICoreWebView2WebMessageReceivedEventArgs> {
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* s) override { return Record("get_Source(" + Hex(s) + ")"); }
@@ -264,6 +282,9 @@ INSTANTIATE_TEST_SUITE_P(
         SlotCase{"WebMessageReceivedEventHandler", slots::HandlerInvoke,
                  Call<WebMessageReceived>(As<ICoreWebView2>(P1), As<ICoreWebView2WebMessageReceivedEventArgs>(P2)),
                  "WebMessageReceived.Invoke(" + p1 + "," + p2 + ")"},
+        SlotCase{"ProcessFailedEventHandler", slots::HandlerInvoke,
+                 Call<ProcessFailed>(As<ICoreWebView2>(P1), As<ICoreWebView2ProcessFailedEventArgs>(P2)),
+                 "ProcessFailed.Invoke(" + p1 + "," + p2 + ")"},
         SlotCase{"Environment.CreateCoreWebView2Controller", slots::EnvironmentCreateCoreWebView2Controller,
                  Call<Environment>(static_cast<HWND>(P1),
                                    As<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(P2)),
@@ -296,6 +317,10 @@ INSTANTIATE_TEST_SUITE_P(
         SlotCase{"WebView.add_NavigationCompleted", slots::WebViewAddNavigationCompleted,
                  Call<WebView>(As<ICoreWebView2NavigationCompletedEventHandler>(P1), As<EventRegistrationToken>(P2)),
                  "add_NavigationCompleted(" + p1 + "," + p2 + ")"},
+        SlotCase{"WebView.add_ProcessFailed", slots::WebViewAddProcessFailed,
+                 Call<WebView>(As<ICoreWebView2ProcessFailedEventHandler>(P1), As<EventRegistrationToken>(P2)),
+                 "add_ProcessFailed(" + p1 + "," + p2 + ")"},
+        SlotCase{"WebView.Stop", slots::WebViewStop, Call<WebView>(), "Stop()"},
         SlotCase{"WebView.add_WebMessageReceived", slots::WebViewAddWebMessageReceived,
                  Call<WebView>(As<ICoreWebView2WebMessageReceivedEventHandler>(P1), As<EventRegistrationToken>(P2)),
                  "add_WebMessageReceived(" + p1 + "," + p2 + ")"},
@@ -317,6 +342,11 @@ INSTANTIATE_TEST_SUITE_P(
                  Call<NavigationStartingArgs>(As<LPWSTR>(P1)), "get_Uri(" + p1 + ")"},
         SlotCase{"NavigationCompletedEventArgs.get_IsSuccess", slots::NavigationCompletedArgsGetIsSuccess,
                  Call<NavigationCompletedArgs>(As<BOOL>(P1)), "get_IsSuccess(" + p1 + ")"},
+        SlotCase{"NavigationCompletedEventArgs.get_WebErrorStatus", slots::NavigationCompletedArgsGetWebErrorStatus,
+                 Call<NavigationCompletedArgs>(As<COREWEBVIEW2_WEB_ERROR_STATUS>(P1)), "get_WebErrorStatus(" + p1 + ")"},
+        SlotCase{"ProcessFailedEventArgs.get_ProcessFailedKind", slots::ProcessFailedArgsGetProcessFailedKind,
+                 Call<ProcessFailedArgs>(As<COREWEBVIEW2_PROCESS_FAILED_KIND>(P1)),
+                 "get_ProcessFailedKind(" + p1 + ")"},
         SlotCase{"WebMessageReceivedEventArgs.get_Source", slots::WebMessageArgsGetSource,
                  Call<WebMessageArgs>(As<LPWSTR>(P1)), "get_Source(" + p1 + ")"},
         SlotCase{"WebMessageReceivedEventArgs.get_WebMessageAsJson", slots::WebMessageArgsGetWebMessageAsJson,
