@@ -126,6 +126,8 @@ def main():
     print(f"  the shell's own share (median of the differences): {own * 1000:.0f} ms")
     print(f"start-up, minimal Win32 window program to its first shown window (median of {ROUNDS}): {m * 1000:.0f} ms")
     print(f"ratio Quarvelin / minimal: {q / m:.2f}; the shell's own share / minimal: {own / m:.2f}")
+    print(f"  measured with the crash handler installed at start; dbghelp.dll "
+          f"{'imported at start' if imports_dbghelp(exe) else 'not loaded until a crash'}")
     print(f"  runs, Quarvelin ms: {[round(x * 1000) for x in quarvelin]}")
     print(f"  runs, inside the stand-in ms: {[round(x * 1000) for x in standin]}")
     print(f"  runs, minimal ms:   {[round(x * 1000) for x in baseline]}")
@@ -135,6 +137,16 @@ def main():
           f"(private resident pages of the Wine process; the in-Wine PrivateUsage query reads "
           f"{statistics.median(probe_private)})")
     return 0
+
+
+def imports_dbghelp(exe):
+    """Whether the program loads dbghelp.dll at start: the crash handler loads
+    it only to write a dump, so a start-up never pays for it."""
+    objdump = shutil.which("x86_64-w64-mingw32-objdump")
+    if objdump is None:
+        raise SystemExit("x86_64-w64-mingw32-objdump is missing (binutils-mingw-w64-x86-64; run scripts/setup)")
+    out = subprocess.run([objdump, "-p", str(exe)], capture_output=True, text=True, check=True).stdout
+    return "dbghelp.dll" in out.lower()
 
 
 if __name__ == "__main__":
