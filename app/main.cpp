@@ -7,6 +7,7 @@
 #include "app/show_state.h"
 #include "crash/crash_handler.h"
 #include "version_info.h"
+#include "app/single_instance.h"
 
 namespace {
 
@@ -22,5 +23,9 @@ int StartupShowState() {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // Before anything else: a crash anywhere after this leaves a dump.
   quarvelin::InstallCrashHandler(quarvelin::ProductVersion);
+  // Before anything is shown or the web view runtime is reached: a second
+  // start only brings the running window forward.
+  const quarvelin::SingleInstance single = quarvelin::SingleInstance::Claim();
+  if (!single.First()) return quarvelin::HandOverToRunningInstance();
   return quarvelin::RunShell(instance, StartupShowState());
 }

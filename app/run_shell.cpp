@@ -3,6 +3,7 @@
 #include "app/app_icon_image.h"
 #include "app/main_window_failure.h"
 #include "app/shell_window.h"
+#include "app/window_place_store.h"
 #include "config/app_constants.h"
 #include "host/startup_failure_message.h"
 #include "host/webview_bring_up.h"
@@ -68,7 +69,7 @@ int RunShell(HINSTANCE instance, int showState) {
 
   AppIconImage = LoadAppIconImage(AppIconPath(ExecutableDirectory()));
 
-  ShowWindow(ShellWindow, showState);
+  ShowWindowAtStartPlace(ShellWindow, showState);
   UpdateWindow(ShellWindow);
 
   // A thread COM would not make an apartment of cannot drive the runtime;

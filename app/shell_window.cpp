@@ -2,6 +2,7 @@
 
 #include "app/overlay_window.h"
 #include "app/startup_failure_notice.h"
+#include "app/window_place_store.h"
 #include "config/app_constants.h"
 #include "crash/crash_handler.h"
 #include "host/resize_to_client_area.h"
@@ -107,6 +108,8 @@ LRESULT CALLBACK ShellWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       // Back where it was before full screen, if it covers the monitor now:
       // the window the player closes is the one they had.
       LeaveFullScreen();
+      // That place is kept for the next start.
+      SaveWindowPlace(window);
       PostQuitMessage(0);
       return 0;
     case WM_CTLCOLORSTATIC:

@@ -45,6 +45,11 @@ inline constexpr wchar_t OverlayWindowClassName[] = L"QuarvelinNativeDesktopOver
 inline constexpr int AppIconResourceId = 101;
 inline constexpr int InitialWindowWidth = 1024;
 inline constexpr int InitialWindowHeight = 720;
+// Where the window was when the player closed it, for the next start.
+inline constexpr wchar_t WindowPlaceKey[] = L"Software\\Tavrilo\\Quarvelin";
+// Held by the running shell for the user's session: a second start finds it
+// taken and hands over to the running window instead.
+inline constexpr wchar_t SingleInstanceMutexName[] = L"Local\\Tavrilo.Quarvelin.Desktop";
 inline constexpr int OverlayIconSize = 96;
 // An icon image wider or higher than this is taken as unreadable: decoding
 // one of 16000 by 16000 pixels would cost gigabytes for a 96-pixel icon.

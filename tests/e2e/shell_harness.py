@@ -102,10 +102,47 @@ def close_to(rgb, expected, tolerance=3):
     return all(abs(a - b) <= tolerance for a, b in zip(rgb, expected))
 
 
-class ShellRun:
-    """One run of Quarvelin.exe with a scenario, in a folder of its own."""
+# Where the shell keeps the window's place between starts (HKCU of the
+# build tree's Wine prefix).
+WINDOW_PLACE_KEY = r"HKCU\Software\Tavrilo\Quarvelin"
+WINDOW_PLACE_VALUES = ("WindowLeft", "WindowTop", "WindowRight", "WindowBottom", "WindowMaximized")
 
-    def __init__(self, name, scenario, runtime_folder=None, extra_env=None):
+
+def reg(*args):
+    return subprocess.run([wine_run(), "reg", *args], stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                          errors="replace", timeout=60)
+
+
+def forget_window_place():
+    reg("delete", WINDOW_PLACE_KEY, "/f")
+
+
+def saved_window_place():
+    """The saved values as signed numbers by name; missing ones left out."""
+    out = reg("query", WINDOW_PLACE_KEY).stdout
+    values = {}
+    for line in out.splitlines():
+        parts = line.split()
+        if len(parts) == 3 and parts[0] in WINDOW_PLACE_VALUES and parts[1] == "REG_DWORD":
+            value = int(parts[2], 16)
+            values[parts[0]] = value - (1 << 32) if value >= 1 << 31 else value
+    return values
+
+
+def save_window_place(left, top, right, bottom, maximised=False):
+    for name, value in zip(WINDOW_PLACE_VALUES, (left, top, right, bottom, int(maximised))):
+        result = reg("add", WINDOW_PLACE_KEY, "/v", name, "/t", "REG_DWORD", "/d", str(value & 0xFFFFFFFF), "/f")
+        if result.returncode != 0:
+            raise AssertionError(f"reg add {name} failed: {result.stdout} {result.stderr}")
+
+
+class ShellRun:
+    """One run of Quarvelin.exe with a scenario, in a folder of its own. The
+    window starts at the default place unless keep_place: what an earlier run
+    left is forgotten first."""
+
+    def __init__(self, name, scenario, runtime_folder=None, extra_env=None, keep_place=False):
+        self.keep_place = keep_place
         self.name = name
         self.folder = build_dir() / "e2e-runs" / name
         shutil.rmtree(self.folder, ignore_errors=True)
@@ -126,6 +163,8 @@ class ShellRun:
 
     def start(self, program=None, launcher=()):
         program = program or build_dir() / "bin" / "Quarvelin.exe"
+        if not self.keep_place:
+            forget_window_place()
         # Output goes to files: Wine may leave helper processes holding pipes.
         self._out = open(self.folder / "stdout.txt", "wb")
         self._err = open(self.folder / "stderr.txt", "wb")

@@ -10,6 +10,12 @@
 //     minimize | restore  change the show state and wait for the move to settle
 //     screenshot <file>   the main window's client area as a 24-bit BMP
 //     close               post WM_CLOSE to the main window
+//     place <x> <y> <w> <h>
+//                         move and size the window as a player's drag would
+//     count               how many main windows the desktop has, and whether
+//                         the first is the foreground window and minimised
+//     away <ms>           a window of the probe's own takes the foreground for
+//                         ms, then the main window is brought back (alt-tab)
 //     sleep <ms>
 // Exit code 0 when every command worked, 2 when the window is not there.
 #include <windows.h>
@@ -289,6 +295,33 @@ bool Screenshot(HWND window, const std::wstring& path) {
   return written;
 }
 
+BOOL CALLBACK CountMain(HWND window, LPARAM count) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  if (std::wstring(name) == MainClass) ++*reinterpret_cast<int*>(count);
+  return TRUE;
+}
+
+// Switching away and back as a player does: another program's window comes
+// to the front, then the shell's again.
+bool SwitchAwayAndBack(HWND window, DWORD awayMs) {
+  HWND other = CreateWindowExW(0, L"STATIC", L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 300, 200,
+                               nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (other == nullptr) return false;
+  SetForegroundWindow(other);
+  const DWORD start = GetTickCount();
+  MSG message;
+  while (GetTickCount() - start < awayMs) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    Sleep(10);
+  }
+  const bool wasAway = GetForegroundWindow() == other;
+  SetForegroundWindow(window);
+  Sleep(300);
+  DestroyWindow(other);
+  return wasAway && GetForegroundWindow() == window;
+}
+
 HWND WaitForMain(DWORD timeoutMs) {
   const DWORD start = GetTickCount();
   for (;;) {
@@ -343,6 +376,23 @@ int wmain(int argc, wchar_t** argv) {
       const bool answered =
           SendMessageTimeoutW(window, message, 0, lParam, SMTO_ABORTIFHUNG, 5000, &answer) != 0;
       std::printf("{\"command\":\"send-app-message\",\"answered\":%s}\n", answered ? "true" : "false");
+    } else if (command == L"place" && i + 4 < argc) {
+      const int x = _wtoi(argv[i + 1]), y = _wtoi(argv[i + 2]), w = _wtoi(argv[i + 3]), h = _wtoi(argv[i + 4]);
+      i += 4;
+      SetWindowPos(window, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+      Sleep(300);
+      RECT outer{};
+      GetWindowRect(window, &outer);
+      std::printf("{\"command\":\"place\",\"window_rect\":%s}\n", RectJson(outer).c_str());
+    } else if (command == L"count") {
+      int count = 0;
+      EnumWindows(&CountMain, reinterpret_cast<LPARAM>(&count));
+      std::printf("{\"command\":\"count\",\"windows\":%d,\"foreground\":%s,\"iconic\":%s}\n", count,
+                  GetForegroundWindow() == window ? "true" : "false", IsIconic(window) ? "true" : "false");
+    } else if (command == L"away" && i + 1 < argc) {
+      const bool back = SwitchAwayAndBack(window, static_cast<DWORD>(_wtoi(argv[++i])));
+      if (!back) status = 1;
+      std::printf("{\"command\":\"away\",\"back\":%s}\n", back ? "true" : "false");
     } else if (command == L"close") {
       PostMessageW(window, WM_CLOSE, 0, 0);
       std::printf("{\"command\":\"close\"}\n");
