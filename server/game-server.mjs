@@ -13,6 +13,7 @@ import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 
 import { cdnSite } from './cdn-site.mjs';
+import { CRASH_REPORTS_PATH } from './crash-reports.mjs';
 import { controlSite } from './control.mjs';
 import { gameSite } from './game-site.mjs';
 import { MODES, wrongSecretFor } from './modes.mjs';
@@ -43,6 +44,7 @@ const USAGE = `usage: node server/game-server.mjs [options]
   --key FILE            its private key, PEM (default build/game-server/key.pem)
   --secret FILE         signing secret, 128 hex characters (default config/dev-signing-secret.hex)
   --log FILE            append the verdict log to FILE as JSON Lines (default: kept in memory only)
+  --crash-dir DIR       where verified crash reports are stored (default build/game-server/crash-reports)
   --window SECONDS      accepted clock difference, both directions (default ${DEFAULT_WINDOW_SECONDS})
   --mode MODE           the mode at start: ${MODES.join(' | ')} (default normal)`;
 
@@ -76,6 +78,7 @@ export function parseCommandLine(argv, env) {
       'cdn-host': { type: 'string' }, 'cdn-port': { type: 'string' }, 'cdn-origin': { type: 'string' },
       'control-port': { type: 'string' },
       cert: { type: 'string' }, key: { type: 'string' }, secret: { type: 'string' }, log: { type: 'string' },
+      'crash-dir': { type: 'string' },
       window: { type: 'string' }, mode: { type: 'string' }, help: { type: 'boolean' },
     },
   });
@@ -106,6 +109,7 @@ export function parseCommandLine(argv, env) {
     key: values.key ?? path.join(DEFAULTS.certDir, 'key.pem'),
     secret: values.secret ?? DEFAULTS.secret,
     log: values.log ?? null,
+    crashDir: path.resolve(values['crash-dir'] ?? path.join(DEFAULTS.certDir, 'crash-reports')),
     windowSeconds: Number(windowText),
     mode,
   };
@@ -142,7 +146,7 @@ async function main() {
   const tls = { cert, key };
   const gameServer = https.createServer(tls, gameSite({
     secret, wrongSecret: wrongSecretFor(secret), windowSeconds: options.windowSeconds,
-    cdnOrigin: options.cdnOrigin, log, mode: () => mode, now,
+    cdnOrigin: options.cdnOrigin, log, mode: () => mode, now, crashDir: options.crashDir,
   }));
   const cdnServer = https.createServer(tls, cdnSite({ log, mode: () => mode }));
   const game = switchableListener(gameServer, { host: LOOPBACK, port: options.gamePort });
@@ -201,6 +205,7 @@ async function main() {
     spki: spkiHash(cert),
     hostResolverRules: `MAP ${options.gameHost} ${LOOPBACK}:${game.port},MAP ${options.cdnHost} ${LOOPBACK}:${cdn.port}`,
     log: options.log ? path.resolve(options.log) : null,
+    crashReports: { path: CRASH_REPORTS_PATH, dir: options.crashDir },
   };
   process.stdout.write(`${JSON.stringify(ready)}\n`);
 }

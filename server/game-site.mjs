@@ -7,6 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { CRASH_REPORTS_PATH, receiveCrashReport } from './crash-reports.mjs';
 import { newPageId, pageIdOf } from './page-id.mjs';
 import { requestUrl } from './request-url.mjs';
 import { resourceKind } from './resource-kind.mjs';
@@ -71,8 +72,9 @@ export function pageSummary(page, entries) {
 }
 
 // options: secret, windowSeconds, cdnOrigin, log, mode() -> current mode,
-// now() -> server clock in whole seconds.
-export function gameSite({ secret, wrongSecret, windowSeconds, cdnOrigin, log, mode, now }) {
+// now() -> server clock in whole seconds, crashDir: where verified crash
+// reports are stored.
+export function gameSite({ secret, wrongSecret, windowSeconds, cdnOrigin, log, mode, now, crashDir }) {
   const template = readGameFile('index.html');
   const script = readGameFile('game.js');
   const gem = readGameFile('gem.svg');
@@ -120,6 +122,26 @@ export function gameSite({ secret, wrongSecret, windowSeconds, cdnOrigin, log, m
       secret: currentMode === 'wrong-secret' ? wrongSecret : secret, windowSeconds,
     });
     const page = !url ? null : pathname === '/' ? newPageId() : pageIdOf(url);
+
+    if (url && pathname === CRASH_REPORTS_PATH && req.method === 'POST') {
+      receiveCrashReport(req, verdict, { dir: crashDir }).then(({ status, stored }) => {
+        log.record({
+          origin: 'game', mode: currentMode, method: req.method, path: pathname, page: null, kind: 'crash-report',
+          verdict: verdictName(verdict), reason: verdict.reason, status, headers: signingHeadersPresent(req.headers),
+          stored: stored ?? null,
+        });
+        const body = Buffer.from(status === 201 ? `${JSON.stringify({ stored })}\n` : `${status}\n`, 'utf8');
+        res.writeHead(status, {
+          'Content-Type': status === 201 ? 'application/json' : 'text/plain; charset=utf-8',
+          'Content-Length': body.length,
+          'Cache-Control': 'no-store',
+        });
+        res.end(body);
+      }, (error) => {
+        res.destroy(error);
+      });
+      return;
+    }
 
     let status = 200;
     let answer;
