@@ -1,5 +1,6 @@
 #include "app/overlay_window.h"
 
+#include "app/crash_uploads.h"
 #include "config/app_constants.h"
 #include "state/gdiplus_api.h"
 #include "state/shell_state.h"
@@ -46,6 +47,13 @@ IconRect OverlayIconRect(int clientWidth, int clientHeight) {
 LRESULT CALLBACK OverlayWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_PAINT) {
     PaintOverlay(window);
+    return 0;
+  }
+  // The overlay comes down when a load under it completes; only once that
+  // completion is handled does the state tell the game from the error page.
+  if (message == WM_SHOWWINDOW && wParam == FALSE && lParam == 0) PostMessageW(window, OverlayHiddenMessage, 0, 0);
+  if (message == OverlayHiddenMessage) {
+    if (GamePageShown()) StartCrashUploadsOnce();
     return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);

@@ -82,5 +82,13 @@ inline constexpr std::size_t KeptCrashDumps = 5;
 // The exception code a dump records for a C++ exception nothing caught, which
 // reaches the crash handler through std::terminate with no system exception.
 inline constexpr std::uint32_t UncaughtCxxExceptionCode = 0xE0517601;
+// Where the next start uploads pending dumps; empty: they stay on the machine.
+inline constexpr std::wstring_view CrashReportUrl = QUARVELIN_CRASH_REPORT_URL;
+// A dump larger than this is never uploaded (the game server refuses it too).
+inline constexpr std::uint64_t MaxCrashUploadBytes = 32ull * 1024 * 1024;
+// An administrator's policy: CrashReports = 0 (DWORD) under this key, in
+// HKLM or HKCU, turns uploading off.
+inline constexpr wchar_t CrashReportsPolicyKey[] = L"Software\\Policies\\Tavrilo\\Quarvelin";
+inline constexpr wchar_t CrashReportsPolicyValue[] = L"CrashReports";
 
 }  // namespace quarvelin

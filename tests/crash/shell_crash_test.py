@@ -10,7 +10,7 @@ import subprocess
 import unittest
 from pathlib import Path
 
-BUILD = Path(os.environ["QUARVELIN_BUILD_DIR"])
+BUILD = Path(os.environ["QUARVELIN_BUILD_DIR"]).resolve()
 SOURCE = Path(os.environ["QUARVELIN_SOURCE_DIR"])
 SHELL = BUILD / "bin" / "Quarvelin.exe"
 DOCTOR = BUILD / "bin" / "quarvelin-doctor.exe"
