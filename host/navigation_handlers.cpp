@@ -7,6 +7,7 @@
 #include "base/format_hresult_hex.h"
 #include "config/app_constants.h"
 #include "host/navigation_rules.h"
+#include "host/webview_bring_up.h"
 #include "pages/executable_directory.h"
 #include "pages/page_builders.h"
 #include "state/shell_state.h"
@@ -86,8 +87,23 @@ void ShowErrorPage() {
   }
 }
 
+void CALLBACK HomeLoadDeadlineTimerProc(HWND, UINT, UINT_PTR, DWORD) { OnHomeLoadDeadline(); }
+
+void StopHomeLoadDeadline() {
+  if (ShellWindow != nullptr) KillTimer(ShellWindow, HomeLoadDeadlineTimerId);
+}
+
+// Counted from the newest home navigation: each one gets the whole time.
+void StartHomeLoadDeadline() {
+  if (ShellWindow == nullptr) return;
+  if (SetTimer(ShellWindow, HomeLoadDeadlineTimerId, HomeLoadDeadlineMilliseconds, &HomeLoadDeadlineTimerProc) == 0) {
+    WriteDebugLine(L"Quarvelin: the game's load has no deadline: the timer could not be set");
+  }
+}
+
 void Apply(const CompletionAction& action) {
   PendingHomeNavigations = action.PendingHomeNavigations;
+  if (PendingHomeNavigations == 0) StopHomeLoadDeadline();
   // The overlay comes down first, so the error page is never shown under it.
   if (action.HideOverlay) HideOverlay();
   if (action.ShowErrorPage) ShowErrorPage();
@@ -121,9 +137,53 @@ HRESULT OnNavigationStarting(ICoreWebView2*, ICoreWebView2NavigationStartingEven
 HRESULT OnNavigationCompleted(ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
   BOOL isSuccess = FALSE;
   if (args == nullptr || FAILED(args->get_IsSuccess(&isSuccess))) isSuccess = FALSE;
-  Apply(DecideOnNavigationCompleted(
-      CompletionInput{isSuccess != FALSE, IsHomeNavigation, PendingHomeNavigations}));
+  // Without a status a failure counts as a real one: the error page at worst
+  // replaces a page that was going away anyway.
+  COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+  if (isSuccess == FALSE && FAILED(args->get_WebErrorStatus(&status))) status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+  CompletionInput input;
+  input.IsSuccess = isSuccess != FALSE;
+  input.IsHomeNavigation = IsHomeNavigation;
+  input.PendingHomeNavigations = PendingHomeNavigations;
+  input.IsCanceled = status == COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;
+  input.IsOwnPage = OwnPageState != OwnPage::None;
+  Apply(DecideOnNavigationCompleted(input));
   return S_OK;
+}
+
+HRESULT OnProcessFailed(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED;
+  if (args == nullptr || FAILED(args->get_ProcessFailedKind(&kind))) {
+    kind = COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED;
+  }
+  const std::wstring kindText = std::to_wstring(static_cast<int>(kind));
+  switch (DecideOnProcessFailed(kind)) {
+    case ProcessFailureAction::NoteOnly:
+      WriteDebugLine(L"Quarvelin: a web view process failed (kind " + kindText + L"); the runtime restarts it");
+      return S_OK;
+    case ProcessFailureAction::ShowErrorPage:
+      WriteDebugLine(L"Quarvelin: the page's renderer failed (kind " + kindText + L"); showing the error page");
+      // The dead page's load, if any, will never complete usefully.
+      IsHomeNavigation = false;
+      Apply(CompletionAction{true, true, 0});
+      return S_OK;
+    case ProcessFailureAction::RestartWebView:
+      WriteDebugLine(L"Quarvelin: the web view's browser process exited; bringing up a new web view");
+      RestartWebView();
+      return S_OK;
+  }
+  return S_OK;
+}
+
+void OnHomeLoadDeadline() {
+  StopHomeLoadDeadline();
+  if (PendingHomeNavigations == 0) return;
+  WriteDebugLine(L"Quarvelin: the game's load did not complete in time; stopping it");
+  // Its completion, if the runtime still sends one, is no longer the game's.
+  IsHomeNavigation = false;
+  PendingHomeNavigations = 0;
+  if (WebView) WebView->Stop();
+  Apply(CompletionAction{true, true, 0});
 }
 
 HRESULT OnWebMessageReceived(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
@@ -167,7 +227,9 @@ void ShowOverlayAndGoHome() {
     // settle it now as a failed load of the game.
     --PendingHomeNavigations;
     if (PendingHomeNavigations == 0) Apply(CompletionAction{true, true, 0});
+    return;
   }
+  StartHomeLoadDeadline();
 }
 
 }  // namespace quarvelin

@@ -12,8 +12,23 @@ namespace quarvelin {
 HRESULT OnNavigationStarting(ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs* args);
 HRESULT OnNavigationCompleted(ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs* args);
 HRESULT OnWebMessageReceived(ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args);
+// A renderer that died or hangs leaves a dead page: the error page replaces
+// it. A browser process that exited takes the web view with it: a new one is
+// brought up as at start and goes home. Any other process the runtime brings
+// back by itself.
+HRESULT OnProcessFailed(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args);
 
-// Shows the overlay over the whole client area and navigates to HomeUrl.
+// The game's load under the overlay ran HomeLoadDeadlineMilliseconds without
+// completing: it is stopped and the error page shown; its completion, should
+// one still come, changes nothing. The deadline's timer calls it; a test may
+// call it in the timer's place. Nothing happens when no home load is pending.
+void OnHomeLoadDeadline();
+
+// The id of the deadline's timer on the main window.
+inline constexpr UINT_PTR HomeLoadDeadlineTimerId = 0x5144;
+
+// Shows the overlay over the whole client area, navigates to HomeUrl and
+// (re)starts the load's deadline.
 void ShowOverlayAndGoHome();
 
 // Shows the start-up page: with the images that fit, and if the web view

@@ -86,10 +86,28 @@ CompletionAction DecideOnNavigationCompleted(const CompletionInput& input) {
     action.ShowErrorPage = !input.IsSuccess;
     return action;
   }
-  if (!input.IsHomeNavigation) return action;
+  if (input.IsHomeNavigation) {
+    action.HideOverlay = true;
+    action.ShowErrorPage = !input.IsSuccess;
+    return action;
+  }
+  if (input.IsSuccess || input.IsCanceled || input.IsOwnPage) return action;
   action.HideOverlay = true;
-  action.ShowErrorPage = !input.IsSuccess;
+  action.ShowErrorPage = true;
   return action;
+}
+
+ProcessFailureAction DecideOnProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  switch (kind) {
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
+      return ProcessFailureAction::RestartWebView;
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED:
+      return ProcessFailureAction::ShowErrorPage;
+    default:
+      return ProcessFailureAction::NoteOnly;
+  }
 }
 
 }  // namespace quarvelin

@@ -42,6 +42,8 @@ struct CompletionInput {
   bool IsSuccess = false;
   bool IsHomeNavigation = false;     // the latest navigation start was under HomeUrl
   int PendingHomeNavigations = 0;    // started under the overlay, not yet completed
+  bool IsCanceled = false;           // the runtime cancelled it (superseded or stopped)
+  bool IsOwnPage = false;            // the shell's own page was the latest to start
 };
 
 struct CompletionAction {
@@ -59,7 +61,18 @@ struct CompletionAction {
 //    If it was the last, the overlay comes down whatever its final URI (a
 //    redirect away from HomeUrl included), and a failure shows the error page.
 //  - Otherwise: a navigation under HomeUrl hides the overlay and, on failure,
-//    shows the error page; any other completion changes nothing.
+//    shows the error page. A navigation elsewhere that failed (the game sent
+//    the page to a host that cannot be reached) shows the error page too, since
+//    the runtime's own error page has no way back to the game; one that
+//    succeeded, was cancelled, or was the shell's own page changes nothing.
 CompletionAction DecideOnNavigationCompleted(const CompletionInput& input);
+
+// What the shell does when one of the web view's processes failed.
+enum class ProcessFailureAction {
+  ShowErrorPage,   // the page is dead: the error page, whose button goes home
+  RestartWebView,  // the web view is gone: bring up a new one, then go home
+  NoteOnly,        // the runtime brings the process back by itself
+};
+ProcessFailureAction DecideOnProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
 
 }  // namespace quarvelin

@@ -35,6 +35,10 @@ void ReportStartupFailure(HRESULT result) {
   const std::wstring message = StartupFailureMessage(result);
   WriteDebugLine(message);
   StartupFailureNoticeContent = message + L"\n\nClose this window to quit.";
+  // A web view brought up again after its browser exited had the overlay up;
+  // the notice must not be hidden under it.
+  GoHomeOnceSetUp = false;
+  if (OverlayWindow != nullptr) ShowWindow(OverlayWindow, SW_HIDE);
   if (ShellWindow != nullptr) SendMessageW(ShellWindow, ShowStartupFailureNoticeMessage, 0, 0);
 }
 

@@ -10,6 +10,8 @@
 #include "host/resize_to_client_area.h"
 #include "host/startup_failure_message.h"
 #include "host/window_requests.h"
+#include "base/debug_line.h"
+#include "base/format_hresult_hex.h"
 #include "pages/page_builders.h"
 #include "state/shell_state.h"
 #include "webview/handler_object.h"
@@ -120,11 +122,40 @@ HRESULT SetUpWebView() {
   }
   if (FAILED(result)) return result;
 
+  // Without it a dead renderer or browser would leave the player a dead page;
+  // the game still runs without it, so it is only said.
+  if (const HRESULT failed = AddHandler<ProcessFailedHandler>(&ICoreWebView2::add_ProcessFailed, &OnProcessFailed);
+      FAILED(failed)) {
+    WriteDebugLine(L"Quarvelin: the web view does not report failed processes (" + HresultText(failed) + L")");
+  }
+
   SubscribeToWindowRequests();
 
   ResizeToClientArea();
 
+  if (GoHomeOnceSetUp) {
+    GoHomeOnceSetUp = false;
+    ShowOverlayAndGoHome();
+    return S_OK;
+  }
   return ShowLoaderPage();
+}
+
+void RestartWebView() {
+  PendingHomeNavigations = 0;
+  IsHomeNavigation = false;
+  OwnPageState = OwnPage::None;
+  WebView.Reset();
+  WebViewController.Reset();
+  // With no web view this only brings the overlay up: it covers the dead
+  // page until the new web view has the game.
+  ShowOverlayAndGoHome();
+  if (StartEnvironmentCreation == nullptr) {
+    ReportStartupFailure(E_UNEXPECTED);
+    return;
+  }
+  GoHomeOnceSetUp = true;
+  StartEnvironmentCreation();
 }
 
 }  // namespace quarvelin

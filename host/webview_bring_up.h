@@ -18,4 +18,9 @@ HRESULT OnControllerCreated(HRESULT errorCode, ICoreWebView2Controller* controll
 // are not looked at.
 HRESULT SetUpWebView();
 
+// Lets a web view whose browser process exited go, and brings a new one up
+// the way the start did (StartEnvironmentCreation); once set up it goes home
+// under the overlay. A failure on the way shows the start-up failure notice.
+void RestartWebView();
+
 }  // namespace quarvelin

@@ -104,8 +104,12 @@ class ChromiumPage final : public WindowContent, public std::enable_shared_from_
   bool Input(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
   void WindowDestroyed() override;
 
-  // The browser went away by itself (crashed, killed): the load under way fails.
+  // The browser went away by itself (crashed, killed): the load under way
+  // fails and the web view hears that its browser process exited.
   void BrowserLost();
+  // Stops the load under way: the browser stops it, and it completes
+  // cancelled.
+  void Stop();
 
   // The session's thread.
   void OnEvent(const std::string& method, const Json& params);
@@ -189,6 +193,7 @@ class ChromiumPageHandle final : public PageEngine {
   void BoundsChanged(const RECT& bounds) override { page_->BoundsChanged(bounds); }
   void BackgroundChanged(COREWEBVIEW2_COLOR colour) override { page_->BackgroundChanged(colour); }
   void FiltersChanged() override {}  // every request is paused and matched against the filters as they stand
+  void Stop() override { page_->Stop(); }
 
  private:
   std::shared_ptr<ChromiumPage> page_;
@@ -378,7 +383,14 @@ void ChromiumPage::BrowserLost() {
     if (page.dialog_) page.dialog_->Dismiss();
     page.dialog_.reset();
     if (page.current_) page.Complete(page.current_->Id, false);
+    page.Deliver([](PageEvents& events) { events.ProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED); });
   });
+}
+
+void ChromiumPage::Stop() {
+  if (!current_) return;
+  Command("Page.stopLoading", Json::object());
+  Complete(current_->Id, false, WebErrorStatus::OperationCanceled);
 }
 
 void ChromiumPage::Command(const std::string& method, Json params) {
@@ -659,6 +671,11 @@ void ChromiumPage::OnUiEvent(const std::string& method, const Json& params) {
     Deliver([source, message, asJson](PageEvents& events) { events.MessagePosted(source, message, asJson); });
   } else if (method == "Inspector.targetCrashed") {
     Runtime::Get().Report("page crashed", JsonObjectText().Text("target", std::string_view(targetId_)).Finish());
+    // The page's renderer is gone: the runtime reports its exit; the next
+    // navigation brings a new renderer.
+    OnUi([](ChromiumPage& page) {
+      page.Deliver([](PageEvents& events) { events.ProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED); });
+    });
   }
 }
 

@@ -26,6 +26,19 @@ HRESULT NavigationCompletedArgs::get_IsSuccess(BOOL* success) {
   return S_OK;
 }
 
+HRESULT NavigationCompletedArgs::get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) {
+  if (status == nullptr) return E_POINTER;
+  // A successful navigation reports no error.
+  *status = success_ ? COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN : status_;
+  return S_OK;
+}
+
+HRESULT ProcessFailedArgs::get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) {
+  if (kind == nullptr) return E_POINTER;
+  *kind = kind_;
+  return S_OK;
+}
+
 HRESULT WebMessageArgs::get_Source(LPWSTR* source) {
   if (source == nullptr) return E_POINTER;
   *source = MakeCoTaskString(source_);

@@ -23,12 +23,24 @@ class NavigationStartingArgs final : public CountedObject<ICoreWebView2Navigatio
 
 class NavigationCompletedArgs final : public CountedObject<ICoreWebView2NavigationCompletedEventArgs> {
  public:
-  explicit NavigationCompletedArgs(bool success) : success_(success) {}
+  NavigationCompletedArgs(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status) : success_(success), status_(status) {}
   const char* LedgerType() const override { return "NavigationCompletedEventArgs"; }
   HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override;
+  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) override;
 
  private:
   bool success_;
+  COREWEBVIEW2_WEB_ERROR_STATUS status_;
+};
+
+class ProcessFailedArgs final : public CountedObject<ICoreWebView2ProcessFailedEventArgs> {
+ public:
+  explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind) : kind_(kind) {}
+  const char* LedgerType() const override { return "ProcessFailedEventArgs"; }
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override;
+
+ private:
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
 };
 
 class WebMessageArgs final : public CountedObject<ICoreWebView2WebMessageReceivedEventArgs> {

@@ -40,6 +40,8 @@ class PageEvents {
   // status: why it failed (ignored on success).
   virtual void NavigationCompleted(std::uint64_t navigationId, const std::wstring& uri, bool success,
                                    bool superseded, WebErrorStatus status) = 0;
+  // One of the runtime's processes failed (kind as the runtime numbers it).
+  virtual void ProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) = 0;
   // source: the URI of the document that posted it.
   virtual void MessagePosted(const std::wstring& source, const std::wstring& message, bool asJson) = 0;
   // Whether any registered filter matches.
@@ -82,6 +84,9 @@ class PageEngine {
   virtual void BoundsChanged(const RECT& bounds) = 0;
   virtual void BackgroundChanged(COREWEBVIEW2_COLOR colour) = 0;
   virtual void FiltersChanged() = 0;
+  // Stops the navigation under way, if any; it completes unsuccessfully,
+  // cancelled.
+  virtual void Stop() = 0;
 };
 
 // The environment's browser: started when the environment is created.

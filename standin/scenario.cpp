@@ -179,8 +179,13 @@ std::optional<MessageRule> ReadMessageRule(Reader& reader, const Json& object, c
       reader.Problem(where + ".success", "expected true, false or null");
     }
   }
-  if (Find(object, "post") == nullptr) {
-    reader.Problem(where, "has no \"post\"; rule ignored");
+  if (Find(object, "fail_process") != nullptr) {
+    int kind = -1;
+    reader.ReadInt(object, "fail_process", where, kind, 0);
+    if (kind < 0) return std::nullopt;
+    rule.FailProcess = kind;
+  } else if (Find(object, "post") == nullptr) {
+    reader.Problem(where, "has no \"post\" and no \"fail_process\"; rule ignored");
     return std::nullopt;
   }
   reader.ReadText(object, "post", where, rule.Post);
@@ -203,8 +208,10 @@ std::optional<NavigationRule> ReadNavigationRule(Reader& reader, const Json& obj
       rule.Outcomes.push_back(NavigationOutcome::Succeed);
     } else if (word == "fail") {
       rule.Outcomes.push_back(NavigationOutcome::Fail);
+    } else if (word == "hang") {
+      rule.Outcomes.push_back(NavigationOutcome::Hang);
     } else {
-      reader.Problem(where + ".outcomes", "expected \"succeed\" or \"fail\"; entry skipped");
+      reader.Problem(where + ".outcomes", "expected \"succeed\", \"fail\" or \"hang\"; entry skipped");
     }
   }
   if (const Json* repeat = Find(object, "repeat")) {
@@ -318,6 +325,7 @@ PlannedNavigation PlanNavigation(std::vector<NavigationRule>& rules, std::wstrin
         index = rule.Repeat == OutcomeRepeat::Cycle ? index % rule.Outcomes.size() : rule.Outcomes.size() - 1;
       }
       plan.Success = rule.Outcomes[index] == NavigationOutcome::Succeed;
+      plan.Hangs = rule.Outcomes[index] == NavigationOutcome::Hang;
       ++rule.Consumed;
     }
     plan.RedirectTo = rule.RedirectTo;

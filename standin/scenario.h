@@ -38,12 +38,18 @@ struct MessageRule {
   std::wstring UriPrefix;          // navigation_completed rules: empty matches every URI
   std::optional<bool> Success;      // navigation_completed rules: nothing matches both
   std::wstring Post;
+  // Instead of posting: one of the web view's processes fails, with this kind
+  // (COREWEBVIEW2_PROCESS_FAILED_KIND's number), as a dead renderer or browser
+  // would report it.
+  std::optional<int> FailProcess;
   bool AsJson = false;
   int DelayMs = 0;
   int Times = -1;  // firings left; -1 fires every time
 };
 
-enum class NavigationOutcome { Succeed, Fail };
+// Hang: the load never completes (a server that takes the request and never
+// answers), until the shell stops it or another navigation replaces it.
+enum class NavigationOutcome { Succeed, Fail, Hang };
 enum class OutcomeRepeat { Last, Cycle };
 
 struct NavigationRule {
@@ -87,6 +93,7 @@ const char* PageKindName(PageKind kind);
 struct PlannedNavigation {
   bool MatchedRule = false;
   bool Success = true;
+  bool Hangs = false;
   std::wstring RedirectTo;
   int DelayMs = 0;
   std::vector<std::wstring> Requests;

@@ -43,6 +43,19 @@ class ScriptedPage final : public PageEngine {
   void BackgroundChanged(COREWEBVIEW2_COLOR) override {}
   void FiltersChanged() override {}
 
+  void Stop() override {
+    if (!pending_) return;
+    const Pending old = *pending_;
+    pending_.reset();
+    // Its redirect, requests and completion go; it completes now, cancelled,
+    // and the document before it stays.
+    Runtime::Get().Pump().Cancel([&](const Delivery& delivery) { return delivery.Tag == old.Id; });
+    PageEventsRef events(&events_);
+    Runtime::Get().Pump().Schedule(0, 0, [this, events, old] {
+      Completed(old.Id, old.Uri, false, false, WebErrorStatus::OperationCanceled);
+    });
+  }
+
  private:
   struct Pending {
     std::uint64_t Id = 0;
@@ -54,7 +67,10 @@ class ScriptedPage final : public PageEngine {
   void Begin(const std::wstring& uri, bool pageString, PageKind page, const PlannedNavigation& plan);
   void SupersedePending();
   void Request(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context);
-  void Completed(std::uint64_t id, const std::wstring& uri, bool success, bool superseded);
+  // status: why it failed; OperationCanceled keeps the document before it.
+  void Completed(std::uint64_t id, const std::wstring& uri, bool success, bool superseded,
+                 WebErrorStatus status = WebErrorStatus::Unknown);
+  void FailProcess(std::uint64_t document, int kind);
   void ScheduleMessages(const LoadedDocument& document);
   void PostWebMessage(std::uint64_t document, const std::wstring& source, const std::wstring& message, bool asJson);
 
@@ -72,7 +88,9 @@ void ScriptedPage::SupersedePending() {
   // redirect, requests and completion go, and it completes now, unsuccessfully.
   Runtime::Get().Pump().Cancel([&](const Delivery& delivery) { return delivery.Tag == old.Id; });
   PageEventsRef events(&events_);
-  Runtime::Get().Pump().Schedule(0, 0, [this, events, old] { Completed(old.Id, old.Uri, false, true); });
+  Runtime::Get().Pump().Schedule(0, 0, [this, events, old] {
+    Completed(old.Id, old.Uri, false, true, WebErrorStatus::OperationCanceled);
+  });
 }
 
 void ScriptedPage::Begin(const std::wstring& uri, bool pageString, PageKind page, const PlannedNavigation& plan) {
@@ -107,6 +125,9 @@ void ScriptedPage::Begin(const std::wstring& uri, bool pageString, PageKind page
                     [this, events, request] { Request(request, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_OTHER); });
     }
   }
+  // A load that hangs never completes by itself: the server took the request
+  // and never answered.
+  if (plan.Hangs) return;
   const bool success = plan.Success;
   pump.Schedule(plan.DelayMs, id, [this, events, id, finalUri, success] { Completed(id, finalUri, success, false); });
 }
@@ -116,17 +137,18 @@ void ScriptedPage::Request(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CO
   events_.RequestStarting(uri, context, filtered);  // nothing goes out: the journal has what would have
 }
 
-void ScriptedPage::Completed(std::uint64_t id, const std::wstring& uri, bool success, bool superseded) {
+void ScriptedPage::Completed(std::uint64_t id, const std::wstring& uri, bool success, bool superseded,
+                             WebErrorStatus status) {
   std::optional<Pending> finished;
   if (pending_ && pending_->Id == id) {
     finished = pending_;
     pending_.reset();
   }
-  if (!superseded) ++document_;
+  const bool cancelled = status == WebErrorStatus::OperationCanceled;
+  if (!superseded && !cancelled) ++document_;
   // The scenario says only that a load fails, not why.
-  events_.NavigationCompleted(id, uri, success, superseded,
-                              superseded ? WebErrorStatus::OperationCanceled : WebErrorStatus::Unknown);
-  if (superseded || !finished) return;
+  events_.NavigationCompleted(id, uri, success, superseded, status);
+  if (superseded || cancelled || !finished) return;
   LoadedDocument document;
   document.PageString = finished->PageString;
   document.Page = finished->Page;
@@ -144,12 +166,28 @@ void ScriptedPage::ScheduleMessages(const LoadedDocument& document) {
   // string) is where its messages come from.
   const std::wstring source = document.Uri;
   for (const MessageRule& rule : fired) {
+    if (rule.FailProcess) {
+      const int kind = *rule.FailProcess;
+      runtime.Pump().Schedule(rule.DelayMs, 0, [this, events, shown, kind] { FailProcess(shown, kind); });
+      continue;
+    }
     const std::wstring message = rule.Post;
     const bool asJson = rule.AsJson;
     runtime.Pump().Schedule(rule.DelayMs, 0, [this, events, shown, source, message, asJson] {
       PostWebMessage(shown, source, message, asJson);
     });
   }
+}
+
+void ScriptedPage::FailProcess(std::uint64_t document, int kind) {
+  if (document != document_) {
+    Runtime::Get().Journal().Note("process failure dropped: its page is no longer shown",
+                                  JsonObjectText().Integer("kind", kind).Finish());
+    return;
+  }
+  // The document is dead: nothing it would still have posted arrives.
+  ++document_;
+  events_.ProcessFailed(static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind));
 }
 
 void ScriptedPage::PostWebMessage(std::uint64_t document, const std::wstring& source, const std::wstring& message,

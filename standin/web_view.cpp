@@ -21,6 +21,7 @@ struct RetiredRegistrations {
   std::vector<HeldHandler<ICoreWebView2NavigationCompletedEventHandler>> Completed;
   std::vector<HeldHandler<ICoreWebView2WebMessageReceivedEventHandler>> Message;
   std::vector<HeldHandler<ICoreWebView2WebResourceRequestedEventHandler>> Request;
+  std::vector<HeldHandler<ICoreWebView2ProcessFailedEventHandler>> ProcessFailed;
 };
 
 RetiredRegistrations& Retired() {
@@ -89,6 +90,7 @@ WebView::~WebView() {
   MoveAll(completedHandlers_, retired.Completed);
   MoveAll(messageHandlers_, retired.Message);
   MoveAll(requestHandlers_, retired.Request);
+  MoveAll(processFailedHandlers_, retired.ProcessFailed);
 }
 
 HRESULT WebView::get_Settings(ICoreWebView2Settings** settings) {
@@ -152,6 +154,38 @@ HRESULT WebView::add_WebResourceRequested(ICoreWebView2WebResourceRequestedEvent
   Runtime::Get().Journal().Call("ICoreWebView2::add_WebResourceRequested",
                                 SUCCEEDED(result) ? RegistrationArgs(*token) : "{}", result);
   return result;
+}
+
+HRESULT WebView::add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler, EventRegistrationToken* token) {
+  HRESULT result = handler == nullptr || token == nullptr ? E_POINTER : S_OK;
+  if (SUCCEEDED(result)) {
+    processFailedHandlers_.emplace_back(handler, "ProcessFailedEventHandler", false);
+    *token = NextToken();
+  }
+  Runtime::Get().Journal().Call("ICoreWebView2::add_ProcessFailed",
+                                SUCCEEDED(result) ? RegistrationArgs(*token) : "{}", result);
+  return result;
+}
+
+HRESULT WebView::Stop() {
+  Runtime::Get().Journal().Call("ICoreWebView2::Stop", "{}", S_OK);
+  if (page_) page_->Stop();
+  return S_OK;
+}
+
+void WebView::ProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  InternalRef<ProcessFailedArgs> args = MakeInternal<ProcessFailedArgs>(kind);
+  Journal& journal = Runtime::Get().Journal();
+  const double started = MillisecondsSinceLoad();
+  journal.Hold();
+  const HRESULT result = InvokeAll(processFailedHandlers_, this, args.Get());
+  journal.Event(started, "ProcessFailed",
+                JsonObjectText()
+                    .Integer("kind", static_cast<long long>(kind))
+                    .Integer("handlers", static_cast<long long>(processFailedHandlers_.size()))
+                    .Finish(),
+                result);
+  journal.ReleaseHeld();
 }
 
 HRESULT WebView::AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
@@ -254,7 +288,8 @@ HeaderList WebView::RequestStarting(const std::wstring& uri, COREWEBVIEW2_WEB_RE
 
 void WebView::NavigationCompleted(std::uint64_t id, const std::wstring& uri, bool success, bool superseded,
                                   WebErrorStatus status) {
-  InternalRef<NavigationCompletedArgs> args = MakeInternal<NavigationCompletedArgs>(success);
+  InternalRef<NavigationCompletedArgs> args =
+      MakeInternal<NavigationCompletedArgs>(success, static_cast<COREWEBVIEW2_WEB_ERROR_STATUS>(status));
   Journal& journal = Runtime::Get().Journal();
   const double started = MillisecondsSinceLoad();
   journal.Hold();

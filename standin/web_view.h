@@ -44,6 +44,9 @@ class WebView final : public CountedObject<ICoreWebView2>, private PageEvents {
                                                      EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri,
                                                           COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                              EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE Stop() override;
 
   // The controller's calls that concern the page.
   void SetBounds(const RECT& bounds);
@@ -66,6 +69,7 @@ class WebView final : public CountedObject<ICoreWebView2>, private PageEvents {
   void NavigationCompleted(std::uint64_t id, const std::wstring& uri, bool success, bool superseded,
                            WebErrorStatus status) override;
   void MessagePosted(const std::wstring& source, const std::wstring& message, bool asJson) override;
+  void ProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) override;
   bool MatchesFilter(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) const override;
 
   EventRegistrationToken NextToken();
@@ -77,6 +81,7 @@ class WebView final : public CountedObject<ICoreWebView2>, private PageEvents {
   std::vector<HeldHandler<ICoreWebView2NavigationCompletedEventHandler>> completedHandlers_;
   std::vector<HeldHandler<ICoreWebView2WebMessageReceivedEventHandler>> messageHandlers_;
   std::vector<HeldHandler<ICoreWebView2WebResourceRequestedEventHandler>> requestHandlers_;
+  std::vector<HeldHandler<ICoreWebView2ProcessFailedEventHandler>> processFailedHandlers_;
   std::unique_ptr<PageEngine> page_;
   std::int64_t nextToken_ = 1;
 };

@@ -13,5 +13,7 @@ int PendingHomeNavigations = 0;
 OwnPage OwnPageState = OwnPage::None;
 std::wstring LatestNavigationUri;
 std::wstring StartupFailureNoticeContent;
+bool GoHomeOnceSetUp = false;
+void (*StartEnvironmentCreation)() = nullptr;
 
 }  // namespace quarvelin

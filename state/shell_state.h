@@ -45,6 +45,15 @@ extern OwnPage OwnPageState;
 // came from.
 extern std::wstring LatestNavigationUri;
 
+// Set while a new web view is brought up after the runtime's browser process
+// exited: once set up, it goes home under the overlay instead of showing the
+// start-up page the player has already passed.
+extern bool GoHomeOnceSetUp;
+// Starts creating a web view environment whose completion goes to the host's
+// OnEnvironmentCreated. The desktop shell sets it, as the loader is the
+// shell's to call; null until then.
+extern void (*StartEnvironmentCreation)();
+
 // The text of the start-up failure notice, set before the main window is told
 // to show it. The window message carries no pointer: any program on the
 // desktop can send it, with any number. Empty while the start has not failed.

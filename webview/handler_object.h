@@ -90,6 +90,8 @@ using NavigationStartingHandler =
     HandlerObject<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*>;
 using NavigationCompletedHandler = HandlerObject<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*,
                                                  ICoreWebView2NavigationCompletedEventArgs*>;
+using ProcessFailedHandler =
+    HandlerObject<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*>;
 using WebMessageReceivedHandler =
     HandlerObject<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*>;
 

@@ -69,6 +69,44 @@ enum COREWEBVIEW2_MOVE_FOCUS_REASON {
   COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS,
 };
 
+// Which of the runtime's processes failed. The runtime brings a failed GPU,
+// utility or sandbox helper process back by itself; a renderer or the browser
+// process it does not.
+enum COREWEBVIEW2_PROCESS_FAILED_KIND {
+  COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED = 0,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_SANDBOX_HELPER_PROCESS_EXITED,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_PLUGIN_PROCESS_EXITED,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_BROKER_PROCESS_EXITED,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED,
+};
+
+// Why a navigation failed. The shell only tells a cancelled one (superseded
+// or stopped) from the rest.
+enum COREWEBVIEW2_WEB_ERROR_STATUS {
+  COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN = 0,
+  COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT,
+  COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED,
+  COREWEBVIEW2_WEB_ERROR_STATUS_CLIENT_CERTIFICATE_CONTAINS_ERRORS,
+  COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED,
+  COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID,
+  COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE,
+  COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT,
+  COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE,
+  COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED,
+  COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET,
+  COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED,
+  COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT,
+  COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED,
+  COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED,
+  COREWEBVIEW2_WEB_ERROR_STATUS_REDIRECT_FAILED,
+  COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR,
+};
+
 // How a key reached the web view: a system key is one pressed with Alt held
 // (Alt+Enter arrives as a system key down with VK_RETURN).
 enum COREWEBVIEW2_KEY_EVENT_KIND {
@@ -90,6 +128,7 @@ struct ICoreWebView2NavigationStartingEventArgs;
 struct ICoreWebView2NavigationCompletedEventArgs;
 struct ICoreWebView2WebMessageReceivedEventArgs;
 struct ICoreWebView2WebResourceRequestedEventArgs;
+struct ICoreWebView2ProcessFailedEventArgs;
 struct ICoreWebView2NewWindowRequestedEventArgs;
 struct ICoreWebView2AcceleratorKeyPressedEventArgs;
 
@@ -137,6 +176,13 @@ ICoreWebView2WebMessageReceivedEventHandler : public IUnknown {
 };
 QUARVELIN_UUID_DECL(ICoreWebView2WebMessageReceivedEventHandler, 0x57213f19, 0x00e6, 0x49fa,
                     0x8e, 0x07, 0x89, 0x8e, 0xa0, 0x1e, 0xcb, 0xd2)
+
+MIDL_INTERFACE("79e0aea4-990b-42d9-aa1d-0fcc2e5bc7f1")
+ICoreWebView2ProcessFailedEventHandler : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) = 0;
+};
+QUARVELIN_UUID_DECL(ICoreWebView2ProcessFailedEventHandler, 0x79e0aea4, 0x990b, 0x42d9,
+                    0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1)
 
 MIDL_INTERFACE("d4c185fe-c81c-4989-97af-2d3fa7ab5651")
 ICoreWebView2NewWindowRequestedEventHandler : public IUnknown {
@@ -207,11 +253,19 @@ QUARVELIN_UUID_DECL(ICoreWebView2NavigationStartingEventArgs, 0x5b495469, 0xe119
 MIDL_INTERFACE("30d68b7d-20d9-4752-a9ca-ec8448fbb5c1")
 ICoreWebView2NavigationCompletedEventArgs : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* isSuccess) = 0;  // slot 3
-  QUARVELIN_PLACEHOLDER(4)  // get_WebErrorStatus
+  // Default body: a fake that never fails a navigation need not give a reason.
+  virtual HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS*) { return E_NOTIMPL; }  // slot 4
   QUARVELIN_PLACEHOLDER(5)  // get_NavigationId
 };
 QUARVELIN_UUID_DECL(ICoreWebView2NavigationCompletedEventArgs, 0x30d68b7d, 0x20d9, 0x4752,
                     0xa9, 0xca, 0xec, 0x84, 0x48, 0xfb, 0xb5, 0xc1)
+
+MIDL_INTERFACE("8155a9a4-1474-4a86-8cae-151b0fa6b8ca")
+ICoreWebView2ProcessFailedEventArgs : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) = 0;  // slot 3
+};
+QUARVELIN_UUID_DECL(ICoreWebView2ProcessFailedEventArgs, 0x8155a9a4, 0x1474, 0x4a86,
+                    0x8c, 0xae, 0x15, 0x1b, 0x0f, 0xa6, 0xb8, 0xca)
 
 MIDL_INTERFACE("0f99a40c-e962-4207-9e92-e3d542eff849")
 ICoreWebView2WebMessageReceivedEventArgs : public IUnknown {
@@ -334,7 +388,12 @@ ICoreWebView2 : public IUnknown {
   QUARVELIN_PLACEHOLDER(22)  // remove_ScriptDialogOpening
   QUARVELIN_PLACEHOLDER(23)  // add_PermissionRequested
   QUARVELIN_PLACEHOLDER(24)  // remove_PermissionRequested
-  QUARVELIN_PLACEHOLDER(25)  // add_ProcessFailed
+  virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* eventHandler,
+                                                      EventRegistrationToken*) {  // slot 25
+    // Default body: a fake or stand-in that never reports a failed process
+    // leaves it out.
+    return eventHandler == nullptr ? E_POINTER : E_NOTIMPL;
+  }
   QUARVELIN_PLACEHOLDER(26)  // remove_ProcessFailed
   QUARVELIN_PLACEHOLDER(27)  // AddScriptToExecuteOnDocumentCreated
   QUARVELIN_PLACEHOLDER(28)  // RemoveScriptToExecuteOnDocumentCreated
@@ -353,7 +412,7 @@ ICoreWebView2 : public IUnknown {
   QUARVELIN_PLACEHOLDER(40)  // GoBack
   QUARVELIN_PLACEHOLDER(41)  // GoForward
   QUARVELIN_PLACEHOLDER(42)  // GetDevToolsProtocolEventReceiver
-  QUARVELIN_PLACEHOLDER(43)  // Stop
+  virtual HRESULT STDMETHODCALLTYPE Stop() { return E_NOTIMPL; }  // slot 43
   // Default bodies here and for the full-screen slots and the controller's
   // accelerator keys: a fake or stand-in that never raises the event leaves
   // it out.
@@ -477,7 +536,9 @@ inline constexpr int WebViewNavigate = 5;
 inline constexpr int WebViewNavigateToString = 6;
 inline constexpr int WebViewAddNavigationStarting = 7;
 inline constexpr int WebViewAddNavigationCompleted = 15;
+inline constexpr int WebViewAddProcessFailed = 25;
 inline constexpr int WebViewAddWebMessageReceived = 34;
+inline constexpr int WebViewStop = 43;
 inline constexpr int WebViewAddNewWindowRequested = 44;
 inline constexpr int WebViewAddContainsFullScreenElementChanged = 52;
 inline constexpr int WebViewGetContainsFullScreenElement = 54;
@@ -488,6 +549,8 @@ inline constexpr int SettingsPutAreDefaultContextMenusEnabled = 14;
 inline constexpr int Settings3PutAreBrowserAcceleratorKeysEnabled = 24;
 inline constexpr int NavigationStartingArgsGetUri = 3;
 inline constexpr int NavigationCompletedArgsGetIsSuccess = 3;
+inline constexpr int NavigationCompletedArgsGetWebErrorStatus = 4;
+inline constexpr int ProcessFailedArgsGetProcessFailedKind = 3;
 inline constexpr int NewWindowRequestedArgsGetUri = 3;
 inline constexpr int NewWindowRequestedArgsPutHandled = 6;
 inline constexpr int AcceleratorKeyArgsGetKeyEventKind = 3;

@@ -26,6 +26,18 @@ HRESULT FakeNavigationCompletedArgs::get_IsSuccess(BOOL* isSuccess) {
   return S_OK;
 }
 
+HRESULT FakeNavigationCompletedArgs::get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) {
+  if (fail_) return E_FAIL;
+  *status = status_;
+  return S_OK;
+}
+
+HRESULT FakeProcessFailedArgs::get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) {
+  if (fail_) return E_FAIL;
+  *kind = kind_;
+  return S_OK;
+}
+
 HRESULT FakeWebMessageArgs::get_Source(LPWSTR* source) {
   *source = nullptr;
   if (!source_) return E_FAIL;
@@ -156,6 +168,20 @@ HRESULT FakeWebView::add_WebResourceRequested(ICoreWebView2WebResourceRequestedE
   if (const HRESULT result = Outcome(&Failures, "add_WebResourceRequested"); FAILED(result)) return result;
   Hold(handler, token);
   return S_OK;
+}
+
+HRESULT FakeWebView::add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                       EventRegistrationToken* token) {
+  log_->push_back("WebView::add_ProcessFailed");
+  if (const HRESULT result = Outcome(&Failures, "add_ProcessFailed"); FAILED(result)) return result;
+  Hold(handler, token);
+  return S_OK;
+}
+
+HRESULT FakeWebView::Stop() {
+  log_->push_back("WebView::Stop");
+  ++Stops;
+  return Outcome(&Failures, "Stop");
 }
 
 HRESULT FakeWebView::AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {

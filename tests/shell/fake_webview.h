@@ -43,11 +43,26 @@ class FakeNavigationStartingArgs final : public ComObject<ICoreWebView2Navigatio
 
 class FakeNavigationCompletedArgs final : public ComObject<ICoreWebView2NavigationCompletedEventArgs> {
  public:
-  FakeNavigationCompletedArgs(bool isSuccess, bool fail = false) : isSuccess_(isSuccess), fail_(fail) {}
+  FakeNavigationCompletedArgs(bool isSuccess, bool fail = false,
+                              COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN)
+      : isSuccess_(isSuccess), fail_(fail), status_(status) {}
   HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* isSuccess) override;
+  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) override;
 
  private:
   bool isSuccess_;
+  bool fail_;
+  COREWEBVIEW2_WEB_ERROR_STATUS status_;
+};
+
+class FakeProcessFailedArgs final : public ComObject<ICoreWebView2ProcessFailedEventArgs> {
+ public:
+  // fail: get_ProcessFailedKind fails.
+  explicit FakeProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind, bool fail = false) : kind_(kind), fail_(fail) {}
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override;
+
+ private:
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
   bool fail_;
 };
 
@@ -110,8 +125,12 @@ class FakeWebView final : public ComObject<ICoreWebView2> {
                                                      EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri,
                                                           COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                              EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE Stop() override;
 
   std::vector<std::wstring> Navigations;
+  int Stops = 0;
   std::vector<NavigatedString> Strings;  // the pages it took
   // NavigateToString refuses this many calls first (E_INVALIDARG, as for a
   // page over the size limit), keeping each refused page here.

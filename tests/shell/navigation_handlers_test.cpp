@@ -38,8 +38,9 @@ class NavigationHandlers : public ShellFixture {
     auto args = MakeComObject<FakeNavigationStartingArgs>(std::move(uri), fail);
     EXPECT_EQ(OnNavigationStarting(webView_.Get(), args.Get()), S_OK);
   }
-  void Completed(bool isSuccess, bool fail = false) {
-    auto args = MakeComObject<FakeNavigationCompletedArgs>(isSuccess, fail);
+  void Completed(bool isSuccess, bool fail = false,
+                 COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN) {
+    auto args = MakeComObject<FakeNavigationCompletedArgs>(isSuccess, fail, status);
     EXPECT_EQ(OnNavigationCompleted(webView_.Get(), args.Get()), S_OK);
   }
   void Message(std::optional<std::wstring> message, bool nullString = false,
@@ -371,8 +372,9 @@ TEST_F(NavigationHandlers, AFailedReadOfTheOutcomeCountsAsFailure) {
   EXPECT_EQ(webView_->Strings.size(), 1u);
 }
 
-TEST_F(NavigationHandlers, EmbeddedPageCompletionsChangeNothing) {
+TEST_F(NavigationHandlers, TheShellsOwnPageCompletionsChangeNothing) {
   ShowWindow(OverlayWindow, SW_SHOWNA);
+  OwnPageState = OwnPage::Requested;
   Starting(L"about:blank");
   Completed(false);
   Completed(true);
@@ -413,9 +415,54 @@ TEST_F(NavigationHandlers, GameNavigatingToAnotherOriginChangesNothing) {
   Starting(HomeString);
   Completed(true);
   Starting(L"https://elsewhere.example/");
-  Completed(false);
+  Completed(true);
   EXPECT_TRUE(webView_->Strings.empty());
+  EXPECT_EQ(webView_->Navigations.size(), 1u);
 }
+
+struct LeavingCase {
+  const char* Name;
+  COREWEBVIEW2_WEB_ERROR_STATUS Status;
+  bool ShowsErrorPage;
+};
+
+class GameLeavingForAHostThatFails : public NavigationHandlers, public ::testing::WithParamInterface<LeavingCase> {};
+
+// The runtime's own error page has no way back to the game (no accelerators,
+// no context menu): the shell's replaces it, and its "Try again" goes home.
+TEST_P(GameLeavingForAHostThatFails, ShowsTheErrorPageUnlessTheNavigationWasCancelled) {
+  OnOwnPage();
+  Message(L"startGame");
+  Starting(HomeString);
+  Completed(true);
+  Starting(L"https://unreachable.invalid/");
+  Completed(false, false, GetParam().Status);
+  if (!GetParam().ShowsErrorPage) {
+    EXPECT_TRUE(webView_->Strings.empty());
+    return;
+  }
+  ASSERT_EQ(webView_->Strings.size(), 1u);
+  EXPECT_EQ(webView_->Strings[0].Html, BuildErrorPage(ExecutableDirectory()).Html);
+  EXPECT_FALSE(webView_->Strings[0].OverlayVisible);
+  Starting(L"about:blank");  // the error page
+  Completed(true);
+  Message(L"retry");
+  EXPECT_TRUE(OverlayVisible());
+  ASSERT_EQ(webView_->Navigations.size(), 2u);
+  EXPECT_EQ(webView_->Navigations[1], HomeString);
+  Starting(HomeString);
+  Completed(true);
+  EXPECT_FALSE(OverlayVisible());
+  EXPECT_EQ(webView_->Strings.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, GameLeavingForAHostThatFails,
+    ::testing::Values(LeavingCase{"host_not_resolved", COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED, true},
+                      LeavingCase{"cannot_connect", COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT, true},
+                      LeavingCase{"no_reason_given", COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, true},
+                      LeavingCase{"cancelled", COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, false}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(NavigationHandlers, HomeNavigationRedirectedAwayStillTakesTheOverlayDown) {
   OnOwnPage();

@@ -180,9 +180,13 @@ TEST_P(CompletionRule, DecidesOverlayAndErrorPage) {
 INSTANTIATE_TEST_SUITE_P(
     Completions, CompletionRule,
     ::testing::Values(
-        // {IsSuccess, IsHomeNavigation, Pending} -> {HideOverlay, ShowErrorPage, Pending}
-        CompletionCase{"embedded_page_success", {true, false, 0}, {false, false, 0}},
-        CompletionCase{"embedded_page_failure", {false, false, 0}, {false, false, 0}},
+        // {IsSuccess, IsHomeNavigation, Pending, IsCanceled, IsOwnPage}
+        //   -> {HideOverlay, ShowErrorPage, Pending}
+        CompletionCase{"own_page_success", {true, false, 0, false, true}, {false, false, 0}},
+        CompletionCase{"own_page_failure", {false, false, 0, false, true}, {false, false, 0}},
+        CompletionCase{"elsewhere_success", {true, false, 0}, {false, false, 0}},
+        CompletionCase{"elsewhere_failure", {false, false, 0}, {true, true, 0}},
+        CompletionCase{"elsewhere_cancelled", {false, false, 0, true, false}, {false, false, 0}},
         CompletionCase{"game_navigation_success", {true, true, 0}, {true, false, 0}},
         CompletionCase{"game_navigation_failure", {false, true, 0}, {true, true, 0}},
         CompletionCase{"covered_home_success", {true, true, 1}, {true, false, 0}},
@@ -191,6 +195,44 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"covered_redirected_away_failure", {false, false, 1}, {true, true, 0}},
         CompletionCase{"superseded_failure", {false, true, 2}, {false, false, 1}},
         CompletionCase{"superseded_of_three", {false, true, 3}, {false, false, 2}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+struct ProcessFailureCase {
+  const char* Name;
+  COREWEBVIEW2_PROCESS_FAILED_KIND Kind;
+  ProcessFailureAction Action;
+};
+
+class ProcessFailureRule : public ::testing::TestWithParam<ProcessFailureCase> {};
+
+TEST_P(ProcessFailureRule, DecidesByWhichProcessFailed) {
+  EXPECT_EQ(DecideOnProcessFailed(GetParam().Kind), GetParam().Action);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ProcessFailureRule,
+    ::testing::Values(
+        ProcessFailureCase{"browser", COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED,
+                           ProcessFailureAction::RestartWebView},
+        ProcessFailureCase{"renderer", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED,
+                           ProcessFailureAction::ShowErrorPage},
+        ProcessFailureCase{"renderer_unresponsive", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE,
+                           ProcessFailureAction::ShowErrorPage},
+        ProcessFailureCase{"frame_renderer", COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED,
+                           ProcessFailureAction::ShowErrorPage},
+        ProcessFailureCase{"utility", COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED,
+                           ProcessFailureAction::NoteOnly},
+        ProcessFailureCase{"sandbox_helper", COREWEBVIEW2_PROCESS_FAILED_KIND_SANDBOX_HELPER_PROCESS_EXITED,
+                           ProcessFailureAction::NoteOnly},
+        ProcessFailureCase{"gpu", COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED, ProcessFailureAction::NoteOnly},
+        ProcessFailureCase{"ppapi_plugin", COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_PLUGIN_PROCESS_EXITED,
+                           ProcessFailureAction::NoteOnly},
+        ProcessFailureCase{"ppapi_broker", COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_BROKER_PROCESS_EXITED,
+                           ProcessFailureAction::NoteOnly},
+        ProcessFailureCase{"unknown", COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED,
+                           ProcessFailureAction::NoteOnly},
+        ProcessFailureCase{"a_kind_added_later", static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(42),
+                           ProcessFailureAction::NoteOnly}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -53,6 +53,8 @@ class ShellFixture : public ::testing::Test {
     OwnPageState = OwnPage::None;
     LatestNavigationUri.clear();
     StartupFailureNoticeContent.clear();
+    GoHomeOnceSetUp = false;
+    StartEnvironmentCreation = nullptr;
   }
 
   static bool OverlayVisible() { return (GetWindowLongW(OverlayWindow, GWL_STYLE) & WS_VISIBLE) != 0; }

@@ -56,7 +56,7 @@ TEST_F(BringUp, EverythingThePageNeedsIsInPlaceBeforeTheFirstPage) {
         "WebView::AddWebResourceRequestedFilter " + WideToUtf8(std::wstring(HomeUrlFilter)) + " 0",
         std::string("WebView::add_WebResourceRequested"), std::string("WebView::add_NavigationStarting"),
         std::string("WebView::add_NavigationCompleted"), std::string("WebView::add_WebMessageReceived"),
-        ClientBounds()}) {
+        std::string("WebView::add_ProcessFailed"), ClientBounds()}) {
     EXPECT_LT(Position(log_, call), page) << call;
   }
   ASSERT_EQ(webView_->Strings.size(), 1u);
@@ -76,7 +76,7 @@ TEST_F(BringUp, SkipsWhatTheRuntimeDoesNotOffer) {
 
 TEST_F(BringUp, HandsEveryHandlerOverWithOnlyTheRuntimesReference) {
   BringUpWith(true, true);
-  ASSERT_EQ(webView_->Handlers.size(), 4u);
+  ASSERT_EQ(webView_->Handlers.size(), 5u);
   for (IUnknown* handler : webView_->Handlers) {
     handler->AddRef();
     EXPECT_EQ(handler->Release(), 1u) << "the creator must drop its own reference";

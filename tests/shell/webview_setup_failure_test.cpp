@@ -74,7 +74,9 @@ TEST_P(HarmlessWithout, BringsTheStartUpPageUpAnyway) {
   EXPECT_EQ(WebView.Get(), webView_.Get());
   EXPECT_EQ(WebViewController.Get(), controller_.Get());
   EXPECT_EQ(webView_->Strings.size(), 1u) << "the start-up page is shown";
-  EXPECT_EQ(webView_->Handlers.size(), 4u);
+  // Every handler is kept but one the web view refused.
+  const bool refusedHandler = std::string(GetParam().Method).rfind("add_", 0) == 0;
+  EXPECT_EQ(webView_->Handlers.size(), refusedHandler ? 4u : 5u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -84,7 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SetUpCase{"context_menus_off", false, "put_AreDefaultContextMenusEnabled", E_FAIL, L""},
                       SetUpCase{"accelerator_keys_off", false, "put_AreBrowserAcceleratorKeysEnabled", E_FAIL, L""},
                       SetUpCase{"background_colour", true, "put_DefaultBackgroundColor", E_FAIL, L""},
-                      SetUpCase{"bounds", true, "put_Bounds", E_FAIL, L""}),
+                      SetUpCase{"bounds", true, "put_Bounds", E_FAIL, L""},
+                      // A dead renderer would then leave a dead page, but the game runs.
+                      SetUpCase{"process_failure_handler", false, "add_ProcessFailed", E_FAIL, L""}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -73,7 +73,9 @@ INSTANTIATE_TEST_SUITE_P(Texts, StandInScenarioProblems,
                                            R"({"delays_ms":[1, 2]})", R"({"messages":{"post":"x"}})",
                                            R"({"messages":[{"when":"never","post":"x"}]})",
                                            R"({"messages":[{"page":"loader"}]})", R"({"messages":["startGame"]})",
-                                           R"({"environment":{"hresult":"0xZZ"}})"));
+                                           R"({"environment":{"hresult":"0xZZ"}})",
+                                           R"({"messages":[{"fail_process":-1}]})",
+                                           R"({"messages":[{"fail_process":"renderer"}]})"));
 
 TEST(StandInScenario, MalformedJsonIsOneProblemThatSaysWhere) {
   const ScenarioLoad load = ParseScenario("{\n  \"exit_after_ms\": 5,\n  \"delays_ms\": {\"navigation\": 1,}\n}");
@@ -108,6 +110,33 @@ TEST(StandInScenario, OutcomesRepeatTheLastOrCycle) {
   EXPECT_FALSE(unmatched.MatchedRule);
   EXPECT_TRUE(unmatched.Success);
   EXPECT_EQ(unmatched.DelayMs, 30);
+}
+
+TEST(StandInScenario, AHangingLoadNeverSucceedsAndIsNoFailureEither) {
+  const ScenarioLoad load = ParseScenario(R"({"navigations":[{"uri_prefix":"https://a","outcomes":["hang","succeed"]}]})");
+  ASSERT_TRUE(load.Problems.empty()) << load.Problems[0];
+  std::vector<NavigationRule> rules = load.Scenario.Navigations;
+  const PlannedNavigation hanging = PlanNavigation(rules, L"https://a/", 30);
+  EXPECT_TRUE(hanging.Hangs);
+  EXPECT_FALSE(hanging.Success);
+  const PlannedNavigation next = PlanNavigation(rules, L"https://a/", 30);
+  EXPECT_FALSE(next.Hangs);
+  EXPECT_TRUE(next.Success);
+}
+
+TEST(StandInScenario, AProcessFailureRuleFiresInsteadOfAMessage) {
+  const ScenarioLoad load = ParseScenario(R"({"messages":[
+      {"when":"navigation_completed","uri_prefix":"https://game","fail_process":1,"delay_ms":300,"times":1}]})");
+  ASSERT_TRUE(load.Problems.empty()) << load.Problems[0];
+  std::vector<MessageRule> rules = load.Scenario.Messages;
+  LoadedDocument game;
+  game.Uri = L"https://game/";
+  const std::vector<MessageRule> fired = FireMessageRules(rules, game);
+  ASSERT_EQ(fired.size(), 1u);
+  ASSERT_TRUE(fired[0].FailProcess.has_value());
+  EXPECT_EQ(*fired[0].FailProcess, 1);
+  EXPECT_EQ(fired[0].DelayMs, 300);
+  EXPECT_TRUE(FireMessageRules(rules, game).empty()) << "its one time is used up";
 }
 
 TEST(StandInScenario, TheFirstMatchingRuleWins) {
