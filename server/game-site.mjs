@@ -8,6 +8,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { CRASH_REPORTS_PATH, receiveCrashReport } from './crash-reports.mjs';
+import { HELD_PATHS } from './modes.mjs';
 import { newPageId, pageIdOf } from './page-id.mjs';
 import { requestUrl } from './request-url.mjs';
 import { resourceKind } from './resource-kind.mjs';
@@ -164,6 +165,10 @@ export function gameSite({ secret, wrongSecret, windowSeconds, cdnOrigin, log, m
       status,
       headers: signingHeadersPresent(req.headers),
     });
+
+    // Taken, logged and never answered: the client waits on it for ever (the
+    // socket goes when the client gives up or the server stops).
+    if (status === 200 && HELD_PATHS[currentMode] === pathname) return;
 
     // The summary is made after the log line, so the fetch counts itself.
     if (status === 200) answer = route(page);

@@ -13,8 +13,17 @@
 //                 cannot be reached
 //   dialog-page   the game's document calls alert() before its load ends and
 //                 confirm() after it, and shows the player's answer
+//   never-answer  the game's document request is taken (and verified) but
+//                 never answered: the load never ends
+//   script-never-arrives
+//                 the game's document is served, but game.js, which its load
+//                 waits for, is taken and never answered
 export const MODES = Object.freeze([
-  'normal', 'outage', 'error500', 'wrong-secret', 'still-page', 'leaving-page', 'dialog-page']);
+  'normal', 'outage', 'error500', 'wrong-secret', 'still-page', 'leaving-page', 'dialog-page',
+  'never-answer', 'script-never-arrives']);
+
+// The path each of the never-answering modes holds forever.
+export const HELD_PATHS = Object.freeze({ 'never-answer': '/', 'script-never-arrives': '/game.js' });
 
 // Differs from the real secret in every byte, so no signature can match both.
 export function wrongSecretFor(secret) {

@@ -9,9 +9,11 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { once } from 'node:events';
 import fs from 'node:fs';
+import https from 'node:https';
 import net from 'node:net';
 import path from 'node:path';
 import tls from 'node:tls';
+import { setTimeout as delay } from 'node:timers/promises';
 
 import { parseCommandLine } from '../../server/game-server.mjs';
 import { DEFAULT_WINDOW_SECONDS, REFUSAL_BODY } from '../../server/verify-signature.mjs';
@@ -255,6 +257,25 @@ describe('modes', { timeout: 30000 }, () => {
     await server.setMode('normal');
     assert.equal((await server.request('game', '/', { headers: signedHeaders() })).status, 200);
   });
+
+  for (const [mode, held] of [['never-answer', '/'], ['script-never-arrives', '/game.js']]) {
+    it(`${mode} takes and verifies ${held} but never answers it, and answers the rest`, async () => {
+      await server.setMode(mode);
+      const agent = new https.Agent();
+      const seq = await server.lastSeq();
+      const pending = server.request('game', held, { headers: signedHeaders(), agent });
+      const answered = await Promise.race([pending.then(() => true, () => true), delay(1500).then(() => false)]);
+      assert.equal(answered, false, `${held} is never answered`);
+      const entries = await server.logSince(seq);
+      assert.deepEqual(entries.map((e) => [e.path, e.verdict, e.mode]), [[held, 'verified', mode]]);
+      const other = held === '/' ? '/game.js' : '/';
+      assert.equal((await server.request('game', other, { headers: signedHeaders() })).status, 200);
+      agent.destroy();
+      await pending.catch(() => {});
+      await server.setMode('normal');
+      assert.equal((await server.request('game', held, { headers: signedHeaders() })).status, 200);
+    });
+  }
 
   it('refuses a mode it does not know and keeps the current one', async () => {
     const answer = await server.control('POST', '/mode', 'offline');
