@@ -6,6 +6,7 @@ Used by the end-to-end tests, the soak test, the start-up benchmark and
 scripts/run. Needs QUARVELIN_WINE_RUN and QUARVELIN_BUILD_DIR (CTest's
 script-test environment provides them)."""
 
+import fcntl
 import json
 import os
 import re
@@ -136,6 +137,35 @@ def save_window_place(left, top, right, bottom, maximised=False):
             raise AssertionError(f"reg add {name} failed: {result.stdout} {result.stderr}")
 
 
+class _Desktop:
+    """The build tree's desktop, taken in turns by every process that starts
+    the shell there: one shell runs per session, so a start while another
+    test program's shell runs would only hand over to it. Held by this
+    process while any of its runs is alive (a test may start a second shell
+    beside its first)."""
+
+    def __init__(self):
+        self._handle = None
+        self._runs = 0
+
+    def take(self):
+        if self._runs == 0:
+            path = build_dir() / "wine-state" / "desktop.lock"
+            path.parent.mkdir(parents=True, exist_ok=True)
+            self._handle = open(path, "w")
+            fcntl.flock(self._handle, fcntl.LOCK_EX)
+        self._runs += 1
+
+    def give_back(self):
+        self._runs -= 1
+        if self._runs == 0:
+            self._handle.close()
+            self._handle = None
+
+
+DESKTOP = _Desktop()
+
+
 class ShellRun:
     """One run of Quarvelin.exe with a scenario, in a folder of its own. The
     window starts at the default place unless keep_place: what an earlier run
@@ -143,6 +173,7 @@ class ShellRun:
 
     def __init__(self, name, scenario, runtime_folder=None, extra_env=None, keep_place=False):
         self.keep_place = keep_place
+        self._holds_desktop = False
         self.name = name
         self.folder = build_dir() / "e2e-runs" / name
         shutil.rmtree(self.folder, ignore_errors=True)
@@ -163,6 +194,9 @@ class ShellRun:
 
     def start(self, program=None, launcher=()):
         program = program or build_dir() / "bin" / "Quarvelin.exe"
+        if not self._holds_desktop:
+            DESKTOP.take()
+            self._holds_desktop = True
         if not self.keep_place:
             forget_window_place()
         # Output goes to files: Wine may leave helper processes holding pipes.
@@ -190,6 +224,9 @@ class ShellRun:
         for handle in (getattr(self, "_out", None), getattr(self, "_err", None)):
             if handle:
                 handle.close()
+        if self._holds_desktop:
+            self._holds_desktop = False
+            DESKTOP.give_back()
 
     # The journal ------------------------------------------------------------
 

@@ -151,6 +151,26 @@ class RealEngine(unittest.TestCase):
                 self.assertIsNotNone(moved)
                 self.assertGreater(moved - started, 100, "the right arrow key moved the tray right")
 
+    def test_after_switching_to_another_window_and_back_the_arrow_keys_still_move_the_tray(self):
+        with r.GameServer(h.build_dir() / "e2e-runs" / "realengine-alt-tab-server") as server:
+            with r.RealRun("realengine-alt-tab", server) as run:
+                wait_for_game_frame(run)
+                width, height = h.client_size(run.info())
+                r.click(*r.screen_point(run, width * 3 // 10, height // 2))
+                time.sleep(0.6)
+                started = r.tray_centre(run.screenshot("alt_tab_1_started", area=AREA))
+                self.assertIsNotNone(started, "the tray is drawn")
+                # Another program's window takes the front, then the shell's
+                # again, with no click into the page.
+                away = run.probe("away", 300)[-1]
+                self.assertTrue(away["back"], "another window had the front and the shell came back")
+                r.hold_key("Right", 0.8)
+                time.sleep(0.3)
+                moved = r.tray_centre(run.screenshot("alt_tab_2_after_right_arrow", area=AREA))
+                self.assertIsNotNone(moved, "the tray is drawn: the game went on")
+                self.assertGreater(moved - started, 100, "the right arrow key reached the game after the switch")
+                self.assertEqual(run.close_and_wait(), 0)
+
     def test_the_games_page_asks_for_the_game_again_with_its_reload_button(self):
         # Each request waits a moment before it leaves, so the overlay over
         # the second load can be seen.
