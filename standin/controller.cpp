@@ -71,4 +71,11 @@ HRESULT Controller::NotifyParentWindowPositionChanged() {
   return S_OK;
 }
 
+// Keys are typed into the web view's window; the web view raises them with
+// this controller as the sender.
+HRESULT Controller::add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                                              EventRegistrationToken* token) {
+  return webView_->AddAcceleratorKeyHandler(this, handler, token);
+}
+
 }  // namespace quarvelin::standin

@@ -21,6 +21,11 @@ class Controller final : public CountedObject<InterfaceChain<ICoreWebView2Contro
   HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR colour) override;
   HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override;
   HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override;
+  HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                                                      EventRegistrationToken* token) override;
+  ~Controller() override {
+    if (webView_.Get() != nullptr) webView_->ControllerGone();
+  }
 
  private:
   InternalRef<WebView> webView_;

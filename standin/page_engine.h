@@ -46,6 +46,10 @@ class PageEvents {
   virtual void MessagePosted(const std::wstring& source, const std::wstring& message, bool asJson) = 0;
   // Whether any registered filter matches.
   virtual bool MatchesFilter(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) const = 0;
+  // The page's element entered (true) or left full screen.
+  virtual void FullScreenChanged(bool containsFullScreenElement) = 0;
+  // The page asked for a new window (target=_blank, window.open) at uri.
+  virtual void NewWindowRequested(const std::wstring& uri) = 0;
 
  protected:
   ~PageEvents() = default;

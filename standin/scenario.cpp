@@ -241,6 +241,32 @@ std::optional<NavigationRule> ReadNavigationRule(Reader& reader, const Json& obj
 
 // The library's message without its "[json.exception.parse_error.101] " tag:
 // "parse error at line 3, column 7: syntax error while parsing ...".
+std::optional<PageAction> ReadPageAction(Reader& reader, const Json& object, const std::string& where) {
+  if (!object.is_object()) {
+    reader.Problem(where, "expected an object");
+    return std::nullopt;
+  }
+  PageAction action;
+  reader.ReadText(object, "uri_prefix", where, action.UriPrefix);
+  if (Find(object, "full_screen") != nullptr) {
+    bool fullScreen = false;
+    reader.ReadBool(object, "full_screen", where, fullScreen);
+    action.FullScreen = fullScreen;
+  }
+  if (Find(object, "open_window") != nullptr) {
+    std::wstring uri;
+    reader.ReadText(object, "open_window", where, uri);
+    action.OpenWindow = uri;
+  }
+  if (!action.FullScreen && !action.OpenWindow) {
+    reader.Problem(where, "has no \"full_screen\" and no \"open_window\"; action ignored");
+    return std::nullopt;
+  }
+  reader.ReadInt(object, "delay_ms", where, action.DelayMs, 0);
+  reader.ReadInt(object, "times", where, action.Times, -1);
+  return action;
+}
+
 std::string ParseErrorText(const Json::exception& error) {
   const std::string text = error.what();
   const std::size_t tagEnd = text.find("] ");
@@ -292,6 +318,12 @@ ScenarioLoad ParseScenario(std::string_view jsonText) {
   for (std::size_t i = 0; i < navigations.size(); ++i) {
     if (auto rule = ReadNavigationRule(reader, navigations[i], "navigations[" + std::to_string(i) + "]")) {
       scenario.Navigations.push_back(std::move(*rule));
+    }
+  }
+  const Json::array_t& actions = reader.Array(root, "page_actions", "page_actions", "expected an array of actions");
+  for (std::size_t i = 0; i < actions.size(); ++i) {
+    if (auto action = ReadPageAction(reader, actions[i], "page_actions[" + std::to_string(i) + "]")) {
+      scenario.PageActions.push_back(std::move(*action));
     }
   }
   reader.ReadInt(root, "exit_after_ms", "scenario", scenario.ExitAfterMs, 0);
@@ -350,6 +382,17 @@ std::vector<MessageRule> FireMessageRules(std::vector<MessageRule>& rules, const
     if (!matches) continue;
     if (rule.Times > 0) --rule.Times;
     fired.push_back(rule);
+  }
+  return fired;
+}
+
+std::vector<PageAction> FirePageActions(std::vector<PageAction>& actions, const LoadedDocument& document) {
+  std::vector<PageAction> fired;
+  if (document.PageString || !document.Success) return fired;
+  for (PageAction& action : actions) {
+    if (action.Times == 0 || !StartsWith(document.Uri, action.UriPrefix)) continue;
+    if (action.Times > 0) --action.Times;
+    fired.push_back(action);
   }
   return fired;
 }

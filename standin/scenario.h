@@ -62,6 +62,17 @@ struct NavigationRule {
   std::size_t Consumed = 0;            // outcomes used so far
 };
 
+// What a page does to the window beyond its own area, once a document under
+// the prefix has loaded: its element enters or leaves full screen, or it asks
+// for a new window (target=_blank, window.open) at a URI.
+struct PageAction {
+  std::wstring UriPrefix;            // empty matches every URI
+  std::optional<bool> FullScreen;    // nothing: no full-screen change
+  std::optional<std::wstring> OpenWindow;
+  int DelayMs = 0;
+  int Times = 1;  // firings left; -1 fires every time
+};
+
 struct Scenario {
   EnvironmentPlan Environment;
   ControllerPlan Controller;
@@ -71,6 +82,7 @@ struct Scenario {
   int NavigationDelayMs = 30;
   std::vector<MessageRule> Messages;
   std::vector<NavigationRule> Navigations;
+  std::vector<PageAction> PageActions;
   int ExitAfterMs = 0;
 };
 
@@ -111,5 +123,9 @@ struct LoadedDocument {
 // The rules that fire for a loaded document, in scenario order; each firing
 // uses up one of the rule's times.
 std::vector<MessageRule> FireMessageRules(std::vector<MessageRule>& rules, const LoadedDocument& document);
+
+// The page actions that fire for a loaded document (never a page string),
+// in scenario order; each firing uses up one of the action's times.
+std::vector<PageAction> FirePageActions(std::vector<PageAction>& actions, const LoadedDocument& document);
 
 }  // namespace quarvelin::standin

@@ -72,6 +72,7 @@ class ScriptedPage final : public PageEngine {
                  WebErrorStatus status = WebErrorStatus::Unknown);
   void FailProcess(std::uint64_t document, int kind);
   void ScheduleMessages(const LoadedDocument& document);
+  void SchedulePageActions(const LoadedDocument& document);
   void PostWebMessage(std::uint64_t document, const std::wstring& source, const std::wstring& message, bool asJson);
 
   WebViewWindow& window_;
@@ -155,6 +156,7 @@ void ScriptedPage::Completed(std::uint64_t id, const std::wstring& uri, bool suc
   document.Uri = uri;
   document.Success = success;
   ScheduleMessages(document);
+  SchedulePageActions(document);
 }
 
 void ScriptedPage::ScheduleMessages(const LoadedDocument& document) {
@@ -188,6 +190,20 @@ void ScriptedPage::FailProcess(std::uint64_t document, int kind) {
   // The document is dead: nothing it would still have posted arrives.
   ++document_;
   events_.ProcessFailed(static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind));
+}
+
+void ScriptedPage::SchedulePageActions(const LoadedDocument& document) {
+  Runtime& runtime = Runtime::Get();
+  PageEventsRef events(&events_);
+  const std::uint64_t shown = document_;
+  for (const PageAction& action : FirePageActions(runtime.Scenario().PageActions, document)) {
+    runtime.Pump().Schedule(action.DelayMs, 0, [this, events, shown, action] {
+      // Only the page that loaded acts; a page that replaced it did not ask.
+      if (shown != document_) return;
+      if (action.FullScreen) events->FullScreenChanged(*action.FullScreen);
+      if (action.OpenWindow) events->NewWindowRequested(*action.OpenWindow);
+    });
+  }
 }
 
 void ScriptedPage::PostWebMessage(std::uint64_t document, const std::wstring& source, const std::wstring& message,

@@ -8,6 +8,7 @@
 #include "standin/runtime.h"
 #include "standin/uri_canonical.h"
 #include "standin/uri_filter.h"
+#include "standin/window_request_events.h"
 
 namespace quarvelin::standin {
 
@@ -21,6 +22,9 @@ struct RetiredRegistrations {
   std::vector<HeldHandler<ICoreWebView2NavigationCompletedEventHandler>> Completed;
   std::vector<HeldHandler<ICoreWebView2WebMessageReceivedEventHandler>> Message;
   std::vector<HeldHandler<ICoreWebView2WebResourceRequestedEventHandler>> Request;
+  std::vector<HeldHandler<ICoreWebView2NewWindowRequestedEventHandler>> NewWindow;
+  std::vector<HeldHandler<ICoreWebView2ContainsFullScreenElementChangedEventHandler>> FullScreen;
+  std::vector<HeldHandler<ICoreWebView2AcceleratorKeyPressedEventHandler>> AcceleratorKey;
   std::vector<HeldHandler<ICoreWebView2ProcessFailedEventHandler>> ProcessFailed;
 };
 
@@ -90,6 +94,9 @@ WebView::~WebView() {
   MoveAll(completedHandlers_, retired.Completed);
   MoveAll(messageHandlers_, retired.Message);
   MoveAll(requestHandlers_, retired.Request);
+  MoveAll(newWindowHandlers_, retired.NewWindow);
+  MoveAll(fullScreenHandlers_, retired.FullScreen);
+  MoveAll(acceleratorHandlers_, retired.AcceleratorKey);
   MoveAll(processFailedHandlers_, retired.ProcessFailed);
 }
 
@@ -320,6 +327,127 @@ void WebView::MessagePosted(const std::wstring& source, const std::wstring& mess
                               .Finish(),
                           result);
   runtime.Journal().ReleaseHeld();
+}
+
+HRESULT WebView::add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
+                                        EventRegistrationToken* token) {
+  HRESULT result = handler == nullptr || token == nullptr ? E_POINTER : S_OK;
+  if (SUCCEEDED(result)) {
+    newWindowHandlers_.emplace_back(handler, "NewWindowRequestedEventHandler", false);
+    *token = NextToken();
+  }
+  Runtime::Get().Journal().Call("ICoreWebView2::add_NewWindowRequested",
+                                SUCCEEDED(result) ? RegistrationArgs(*token) : "{}", result);
+  return result;
+}
+
+HRESULT WebView::add_ContainsFullScreenElementChanged(ICoreWebView2ContainsFullScreenElementChangedEventHandler* handler,
+                                                      EventRegistrationToken* token) {
+  HRESULT result = handler == nullptr || token == nullptr ? E_POINTER : S_OK;
+  if (SUCCEEDED(result)) {
+    fullScreenHandlers_.emplace_back(handler, "ContainsFullScreenElementChangedEventHandler", false);
+    *token = NextToken();
+  }
+  Runtime::Get().Journal().Call("ICoreWebView2::add_ContainsFullScreenElementChanged",
+                                SUCCEEDED(result) ? RegistrationArgs(*token) : "{}", result);
+  return result;
+}
+
+HRESULT WebView::get_ContainsFullScreenElement(BOOL* contains) {
+  if (contains == nullptr) return E_POINTER;
+  *contains = containsFullScreenElement_ ? TRUE : FALSE;
+  return S_OK;
+}
+
+HRESULT WebView::AddAcceleratorKeyHandler(ICoreWebView2Controller* sender,
+                                          ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                                          EventRegistrationToken* token) {
+  HRESULT result = handler == nullptr || token == nullptr ? E_POINTER : S_OK;
+  if (SUCCEEDED(result)) {
+    acceleratorHandlers_.emplace_back(handler, "AcceleratorKeyPressedEventHandler", false);
+    *token = NextToken();
+    acceleratorSender_ = sender;
+    window_.SetKeyFilter([this](UINT message, WPARAM wparam, LPARAM lparam) {
+      return AcceleratorKey(message, wparam, lparam);
+    });
+  }
+  Runtime::Get().Journal().Call("ICoreWebView2Controller::add_AcceleratorKeyPressed",
+                                SUCCEEDED(result) ? RegistrationArgs(*token) : "{}", result);
+  return result;
+}
+
+void WebView::ControllerGone() {
+  acceleratorSender_ = nullptr;
+  window_.SetKeyFilter(nullptr);
+}
+
+bool WebView::AcceleratorKey(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (acceleratorSender_ == nullptr) return false;
+  const std::optional<COREWEBVIEW2_KEY_EVENT_KIND> kind =
+      AcceleratorKeyKind(message, wparam, (GetKeyState(VK_CONTROL) & 0x8000) != 0);
+  if (!kind) return false;
+  InternalRef<AcceleratorKeyArgs> args =
+      MakeInternal<AcceleratorKeyArgs>(*kind, static_cast<UINT>(wparam), static_cast<INT>(lparam));
+  Journal& journal = Runtime::Get().Journal();
+  const double started = MillisecondsSinceLoad();
+  journal.Hold();
+  HRESULT result = S_OK;
+  const auto snapshot = acceleratorHandlers_;
+  for (const auto& handler : snapshot) {
+    const HRESULT one = handler.Get()->Invoke(acceleratorSender_, args.Get());
+    if (FAILED(one) && SUCCEEDED(result)) result = one;
+  }
+  const bool handled = args->Handled();
+  journal.Event(started, "AcceleratorKeyPressed",
+                JsonObjectText()
+                    .Integer("kind", static_cast<long long>(*kind))
+                    .Integer("key", static_cast<long long>(wparam))
+                    .Bool("handled", handled)
+                    .Finish(),
+                result);
+  journal.ReleaseHeld();
+  return handled;
+}
+
+void WebView::FullScreenChanged(bool containsFullScreenElement) {
+  if (containsFullScreenElement == containsFullScreenElement_) return;
+  containsFullScreenElement_ = containsFullScreenElement;
+  Journal& journal = Runtime::Get().Journal();
+  const double started = MillisecondsSinceLoad();
+  journal.Hold();
+  HRESULT result = S_OK;
+  const auto snapshot = fullScreenHandlers_;
+  for (const auto& handler : snapshot) {
+    // The event carries no arguments: the state is the sender's.
+    const HRESULT one = handler.Get()->Invoke(this, nullptr);
+    if (FAILED(one) && SUCCEEDED(result)) result = one;
+  }
+  journal.Event(started, "ContainsFullScreenElementChanged",
+                JsonObjectText()
+                    .Bool("contains_full_screen_element", containsFullScreenElement)
+                    .Integer("handlers", static_cast<long long>(snapshot.size()))
+                    .Finish(),
+                result);
+  journal.ReleaseHeld();
+}
+
+void WebView::NewWindowRequested(const std::wstring& uri) {
+  InternalRef<NewWindowArgs> args = MakeInternal<NewWindowArgs>(uri);
+  Journal& journal = Runtime::Get().Journal();
+  const double started = MillisecondsSinceLoad();
+  journal.Hold();
+  const HRESULT result = InvokeAll(newWindowHandlers_, this, args.Get());
+  const bool handled = args->Handled();
+  journal.Event(started, "NewWindowRequested",
+                JsonObjectText()
+                    .Text("uri", std::wstring_view(uri))
+                    .Bool("handled", handled)
+                    .Integer("handlers", static_cast<long long>(newWindowHandlers_.size()))
+                    .Finish(),
+                result);
+  journal.ReleaseHeld();
+  // As a runtime does: a request no handler took opens a window of its own.
+  if (!handled) OpenRuntimeWindow(uri);
 }
 
 }  // namespace quarvelin::standin

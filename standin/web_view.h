@@ -44,6 +44,19 @@ class WebView final : public CountedObject<ICoreWebView2>, private PageEvents {
                                                      EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri,
                                                           COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
+  HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
+                                                   EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(
+      ICoreWebView2ContainsFullScreenElementChangedEventHandler* handler, EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* contains) override;
+
+  // The controller's accelerator keys: typed into this web view's window, so
+  // raised here, with the controller as the sender. The controller forgets
+  // itself before it goes (ControllerGone).
+  HRESULT AddAcceleratorKeyHandler(ICoreWebView2Controller* sender,
+                                   ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                                   EventRegistrationToken* token);
+  void ControllerGone();
   HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
                                               EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE Stop() override;
@@ -71,6 +84,11 @@ class WebView final : public CountedObject<ICoreWebView2>, private PageEvents {
   void MessagePosted(const std::wstring& source, const std::wstring& message, bool asJson) override;
   void ProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) override;
   bool MatchesFilter(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) const override;
+  void FullScreenChanged(bool containsFullScreenElement) override;
+  void NewWindowRequested(const std::wstring& uri) override;
+
+  // True when a handler took the key, which then never reaches the page.
+  bool AcceleratorKey(UINT message, WPARAM wparam, LPARAM lparam);
 
   EventRegistrationToken NextToken();
 
@@ -82,6 +100,11 @@ class WebView final : public CountedObject<ICoreWebView2>, private PageEvents {
   std::vector<HeldHandler<ICoreWebView2WebMessageReceivedEventHandler>> messageHandlers_;
   std::vector<HeldHandler<ICoreWebView2WebResourceRequestedEventHandler>> requestHandlers_;
   std::vector<HeldHandler<ICoreWebView2ProcessFailedEventHandler>> processFailedHandlers_;
+  std::vector<HeldHandler<ICoreWebView2NewWindowRequestedEventHandler>> newWindowHandlers_;
+  std::vector<HeldHandler<ICoreWebView2ContainsFullScreenElementChangedEventHandler>> fullScreenHandlers_;
+  std::vector<HeldHandler<ICoreWebView2AcceleratorKeyPressedEventHandler>> acceleratorHandlers_;
+  ICoreWebView2Controller* acceleratorSender_ = nullptr;
+  bool containsFullScreenElement_ = false;
   std::unique_ptr<PageEngine> page_;
   std::int64_t nextToken_ = 1;
 };

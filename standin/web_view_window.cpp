@@ -40,6 +40,11 @@ void Paint(HWND window, const WebViewWindow::Look& look) {
 
 LRESULT CALLBACK WebViewWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* look = reinterpret_cast<WebViewWindow::Look*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  const bool keyMessage = message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
+  if (keyMessage && look != nullptr && look->KeyFilter) {
+    const auto filter = look->KeyFilter;  // a handler may replace it
+    if (filter(message, wparam, lparam)) return 0;
+  }
   if (look != nullptr && look->Content) {
     const std::shared_ptr<WindowContent> content = look->Content;  // input may replace it
     if (message == WM_DESTROY) content->WindowDestroyed();
@@ -114,6 +119,10 @@ void WebViewWindow::SetBackground(COLORREF colour) {
 void WebViewWindow::SetContent(std::shared_ptr<WindowContent> content) {
   look_->Content = std::move(content);
   if (look_->Window != nullptr) InvalidateRect(look_->Window, nullptr, TRUE);
+}
+
+void WebViewWindow::SetKeyFilter(std::function<bool(UINT, WPARAM, LPARAM)> filter) {
+  look_->KeyFilter = std::move(filter);
 }
 
 void WebViewWindow::SetAddress(const std::wstring& address) {

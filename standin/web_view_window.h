@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,12 +40,16 @@ class WebViewWindow {
   void SetBackground(COLORREF colour);
   void SetAddress(const std::wstring& address);
   void SetContent(std::shared_ptr<WindowContent> content);
+  // Sees every key message before the content does; returns true to keep it
+  // from the page (a handled accelerator key). Empty: keys go to the page.
+  void SetKeyFilter(std::function<bool(UINT message, WPARAM wparam, LPARAM lparam)> filter);
 
   struct Look {
     COLORREF Background = RGB(255, 255, 255);  // a fresh web view is white until told otherwise
     std::wstring Address;
     HWND Window = nullptr;  // cleared when the window goes with its parent
     std::shared_ptr<WindowContent> Content;
+    std::function<bool(UINT, WPARAM, LPARAM)> KeyFilter;
   };
 
  private:
