@@ -12,6 +12,8 @@ from urllib.parse import urlsplit
 import real_engine as r
 
 h = r.h
+import page_recognisers as pages  # noqa: E402  (tests/e2e, on the path through real_engine's harness)
+import devtools_poke  # noqa: E402
 HOME = h.home_url()
 AREA = "realengine"
 STILL_PAGE_COLOUR = (0x1D, 0x4E, 0x89)  # server/game/still.html
@@ -37,6 +39,19 @@ def wait_for_game_frame(run):
     """Until the game has loaded and its first frame is painted."""
     wait_for_game(run, 90)
     run.first_frame_after("ICoreWebView2::Navigate", uri=HOME)
+
+
+def assert_shows(test, run, label, page, timeout=20):
+    """Until the window's screenshot shows the page (as tests/e2e/page_recognisers.py tells it)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        time.sleep(0.4)
+        run.screenshot(label, area=AREA)
+        image = pages.load(h.screenshots_dir(AREA) / f"{label}.bmp")
+        if pages.RECOGNISERS[page](image) is not None:
+            return image
+        if time.monotonic() > deadline:
+            test.fail(f"{label}: the screenshot shows {pages.what_shows(image) or 'none of the pages'}, not {page}")
 
 
 def click_button(run, bitmap):
@@ -199,20 +214,100 @@ class RealEngine(unittest.TestCase):
                 self.assertFalse(h.child(run.info(), h.OVERLAY_CLASS)["visible"], "the overlay is down again")
                 self.assertEqual(run.close_and_wait(), 0)
 
-    def test_a_browser_that_dies_fails_the_load_under_way(self):
+    def test_a_browser_that_dies_under_the_load_is_brought_up_again_and_the_game_comes(self):
         with r.GameServer(h.build_dir() / "e2e-runs" / "realengine-lost-server") as server:
             with r.RealRun("realengine-lost", server, extra_env={"QUARVELIN_STANDIN_LATENCY_MS": "3000"}) as run:
                 started = run.wait_for(lambda j: r.browser_started(run), 60, "the browser")
                 run.wait_count("ICoreWebView2::Navigate", 1, timeout=60)
                 os.kill(started["pid"], signal.SIGKILL)
                 run.wait_for(lambda j: home_completions(run), 30, "the game's load to end")
-                self.assertEqual([e["args"]["is_success"] for e in home_completions(run)], [False])
+                self.assertEqual([e["args"]["is_success"] for e in home_completions(run)][:1], [False])
                 self.assertTrue(r.notes(run, "browser connection lost"))
-                # The shell asks for its error page; with no browser that fails too, once.
-                run.wait_for(lambda j: error_pages(run), 30, "the error page asked for")
-                time.sleep(1)
-                self.assertEqual(len(error_pages(run)), 1)
+                self.assertEqual([e["args"]["kind"] for e in run.events("ProcessFailed")], [0])
+                # A new environment, a new browser, and the game under the overlay.
+                run.wait_for(lambda j: len(r.notes(run, "browser started")) >= 2, 90, "a second browser")
+                run.wait_count("ICoreWebView2::Navigate", 2, timeout=60)
+                wait_for_game_frame(run)
+                assert_shows(self, run, "lost_2_game_again", "game")
+                self.assertFalse(h.child(run.info(), h.OVERLAY_CLASS)["visible"], "the overlay is down")
                 self.assertEqual(run.close_and_wait(), 0)
+
+    def test_a_browser_that_dies_while_the_game_runs_is_brought_up_again_and_the_game_comes(self):
+        with r.GameServer(h.build_dir() / "e2e-runs" / "realengine-lost-playing-server") as server:
+            with r.RealRun("realengine-lost-playing", server) as run:
+                started = run.wait_for(lambda j: r.browser_started(run), 60, "the browser")
+                wait_for_game_frame(run)
+                assert_shows(self, run, "lost_playing_1_game", "game")
+                os.kill(started["pid"], signal.SIGKILL)
+                run.wait_for(lambda j: run.events("ProcessFailed"), 30, "the browser's exit reported")
+                run.wait_for(lambda j: len(r.notes(run, "browser started")) >= 2, 90, "a second browser")
+                run.wait_for(lambda j: len([e for e in home_completions(run) if e["args"]["is_success"]]) >= 2, 90,
+                             "the game loaded again")
+                assert_shows(self, run, "lost_playing_2_game_again", "game")
+                self.assertFalse(h.child(run.info(), h.OVERLAY_CLASS)["visible"], "the overlay is down")
+                self.assertEqual(error_pages(run), [])
+                self.assertEqual(run.close_and_wait(), 0)
+
+    def test_a_renderer_that_crashes_leaves_the_error_page_whose_try_again_brings_the_game(self):
+        # The page's renderer crashes (the protocol's Page.crash, sent by a
+        # second DevTools client) while the game runs, or on the start-up page.
+        for when in ("game", "startup"):
+            with self.subTest(when=when):
+                with r.GameServer(h.build_dir() / "e2e-runs" / f"realengine-crash-{when}-server") as server:
+                    if when == "startup":
+                        server.set_mode("outage")  # the start-up page's "startGame" leads nowhere yet
+                    with r.RealRun(f"realengine-crash-{when}", server) as run:
+                        started = run.wait_for(lambda j: r.browser_started(run), 60, "the browser")
+                        if when == "game":
+                            wait_for_game_frame(run)
+                            assert_shows(self, run, f"crash_{when}_1_game", "game")
+                        else:
+                            run.first_frame_after("ICoreWebView2::NavigateToString", page="loader")
+                        devtools_poke.send_command(started["profile"], "Page.crash")
+                        run.wait_for(lambda j: run.events("ProcessFailed"), 30, "the renderer's exit reported")
+                        self.assertEqual([e["args"]["kind"] for e in run.events("ProcessFailed")], [1])
+                        self.assertTrue(r.notes(run, "page crashed"))
+                        run.wait_for(lambda j: error_pages(run), 30, "the error page")
+                        run.first_frame_after("ICoreWebView2::NavigateToString", page="error")
+                        shot = assert_shows(self, run, f"crash_{when}_2_error_page", "error")
+                        self.assertFalse(h.child(run.info(), h.OVERLAY_CLASS)["visible"], "the overlay is down")
+                        server.set_mode("normal")
+                        navigations = len(run.calls("ICoreWebView2::Navigate"))
+                        click_button(run, run.screenshot(f"crash_{when}_3_before_click", area=AREA))
+                        run.wait_count("ICoreWebView2::Navigate", navigations + 1, timeout=30)
+                        run.wait_for(lambda j: [e for e in home_completions(run) if e["args"]["is_success"]
+                                                and e["t_ms"] > run.events("ProcessFailed")[0]["t_ms"]],
+                                     60, "the game after Try again")
+                        assert_shows(self, run, f"crash_{when}_4_game", "game")
+                        self.assertEqual(run.close_and_wait(), 0)
+
+    def test_a_game_load_that_never_ends_is_stopped_at_its_deadline_and_try_again_brings_the_game(self):
+        # The server takes the game's request and never answers it, or serves
+        # the page but never the script its load waits for.
+        for mode in ("never-answer", "script-never-arrives"):
+            with self.subTest(mode=mode):
+                with r.GameServer(h.build_dir() / "e2e-runs" / f"realengine-{mode}-server") as server:
+                    server.set_mode(mode)
+                    with r.RealRun(f"realengine-{mode}", server) as run:
+                        navigate = run.wait_count("ICoreWebView2::Navigate", 1, timeout=60)[0]
+                        run.wait_for(lambda j: error_pages(run), 90, "the error page after the deadline")
+                        stops = run.calls("ICoreWebView2::Stop")
+                        self.assertEqual(len(stops), 1)
+                        self.assertGreaterEqual(stops[0]["t_ms"] - navigate["t_ms"], 29000, "not before its deadline")
+                        self.assertLess(stops[0]["t_ms"] - navigate["t_ms"], 45000)
+                        self.assertEqual([e["args"]["is_success"] for e in home_completions(run)], [False])
+                        self.assertEqual(home_completions(run)[0]["args"]["web_error_status"], "operation_canceled")
+                        run.first_frame_after("ICoreWebView2::NavigateToString", page="error")
+                        assert_shows(self, run, f"{mode}_1_error_page", "error")
+                        self.assertFalse(h.child(run.info(), h.OVERLAY_CLASS)["visible"], "the overlay is down")
+
+                        server.set_mode("normal")
+                        click_button(run, run.screenshot(f"{mode}_2_before_click", area=AREA))
+                        run.wait_count("ICoreWebView2::Navigate", 2, timeout=30)
+                        wait_for_game(run, 60, "the game after Try again")
+                        assert_shows(self, run, f"{mode}_3_game", "game")
+                        self.assertEqual(len(error_pages(run)), 1, "the stopped load's end changed nothing")
+                        self.assertEqual(run.close_and_wait(), 0)
 
     def test_the_browser_of_a_killed_shell_is_ended_by_the_next_start(self):
         with r.GameServer(h.build_dir() / "e2e-runs" / "realengine-killed-server") as server:
@@ -286,6 +381,18 @@ class RealEngine(unittest.TestCase):
                 self.assertEqual(documents, [("/", 200, "verified"), ("/leave/redirect", 302, "verified"),
                                              ("/leave/meta", 200, "verified"), ("/leave/form", 200, "verified"),
                                              ("/leave/link", 200, "verified")])
+                # The browser's own error page has no way back: the shell's replaces it, and its
+                # "Try again" brings the game.
+                run.wait_for(lambda j: error_pages(run), 30, "the shell's error page")
+                run.first_frame_after("ICoreWebView2::NavigateToString", page="error")
+                assert_shows(self, run, "leaving_1_error_page", "error")
+                server.set_mode("normal")
+                click_button(run, run.screenshot("leaving_2_before_click", area=AREA))
+                run.wait_count("ICoreWebView2::Navigate", 2, timeout=30)
+                run.wait_for(lambda j: len([e for e in home_completions(run) if e["args"]["is_success"]]) >= 2, 60,
+                             "the game after Try again")
+                assert_shows(self, run, "leaving_3_game", "game")
+                self.assertEqual(len(error_pages(run)), 1)
 
     def test_script_dialogs_show_a_native_box_and_the_players_answer_reaches_the_page(self):
         says = urlsplit(HOME).netloc + " says"
