@@ -25,12 +25,12 @@ def devtools_port(profile, timeout=10):
     return int(path.read_text().splitlines()[0])
 
 
-def page_socket_url(port):
+def page_socket_url(port, target):
     with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=10) as answer:
         targets = json.loads(answer.read())
-    pages = [t for t in targets if t.get("type") == "page"]
+    pages = [t for t in targets if t.get("id") == target]
     if len(pages) != 1:
-        raise AssertionError(f"expected the one page target, found {targets}")
+        raise AssertionError(f"no target {target} among {targets}")
     return pages[0]["webSocketDebuggerUrl"]
 
 
@@ -65,10 +65,11 @@ def _read_frame(sock):
     return first & 0x0F, _read_exact(sock, length)
 
 
-def send_command(profile, method, params=None, timeout=10):
-    """Sends method to the page; returns its answer, or None when the
-    connection closed first (Page.crash takes the page down before it answers)."""
-    url = urlsplit(page_socket_url(devtools_port(profile)))
+def send_command(profile, target, method, params=None, timeout=10):
+    """Sends method to the page target (its id); returns its answer, or None
+    when the connection closed first (Page.crash takes the page down before it
+    answers)."""
+    url = urlsplit(page_socket_url(devtools_port(profile), target))
     sock = socket.create_connection((url.hostname, url.port), timeout=timeout)
     try:
         key = base64.b64encode(os.urandom(16)).decode()

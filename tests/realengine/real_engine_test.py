@@ -263,7 +263,10 @@ class RealEngine(unittest.TestCase):
                             assert_shows(self, run, f"crash_{when}_1_game", "game")
                         else:
                             run.first_frame_after("ICoreWebView2::NavigateToString", page="loader")
-                        devtools_poke.send_command(started["profile"], "Page.crash")
+                        # The stand-in's own page target, not the browser's first blank tab.
+                        opened = [e for e in run.journal() if e.get("kind") == "note"
+                                  and "open_ms" in e.get("details", {})][0]["details"]["target"]
+                        devtools_poke.send_command(started["profile"], opened, "Page.crash")
                         run.wait_for(lambda j: run.events("ProcessFailed"), 30, "the renderer's exit reported")
                         self.assertEqual([e["args"]["kind"] for e in run.events("ProcessFailed")], [1])
                         self.assertTrue(r.notes(run, "page crashed"))
