@@ -26,7 +26,16 @@ def rect_of(info):
     return info["window_rect"]
 
 
-class Focus(unittest.TestCase):
+class OnTheDesktop(unittest.TestCase):
+    """Holds the build tree's desktop for the whole test, so no other test
+    program's shell saves or forgets a place between the runs of one test."""
+
+    def setUp(self):
+        h.DESKTOP.take()
+        self.addCleanup(h.DESKTOP.give_back)
+
+
+class Focus(OnTheDesktop):
     def test_switching_away_and_back_gives_the_web_view_the_focus_again(self):
         with h.ShellRun("focus_alt_tab", {}) as run:
             loader_shown(run)
@@ -49,7 +58,7 @@ class Focus(unittest.TestCase):
             self.assertEqual(run.close_and_wait(), 0)
 
 
-class WindowPlace(unittest.TestCase):
+class WindowPlace(OnTheDesktop):
     def test_the_window_opens_where_the_player_left_it(self):
         with h.ShellRun("place_first", {}) as run:
             loader_shown(run)
@@ -101,7 +110,7 @@ class WindowPlace(unittest.TestCase):
             run.stop()
 
 
-class OneInstance(unittest.TestCase):
+class OneInstance(OnTheDesktop):
     def second_start(self, name):
         """Starts Quarvelin.exe again with a journal of its own; returns its
         exit code and that journal's path."""
