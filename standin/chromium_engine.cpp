@@ -146,6 +146,9 @@ class ChromiumPage final : public WindowContent, public std::enable_shared_from_
   void Capture(std::uint64_t completed);
   void OnNavigateAnswer(std::uint64_t id, const DevToolsAnswer& answer, const std::wstring& html);
   void OnUiEvent(const std::string& method, const Json& params);
+  // Closes the targets the browser opened for this page (a new window it
+  // asked for).
+  void CloseOpenedTargets(const std::string& url);
   void OnRequestPaused(const Json& params);
   void OnFrame(const Json& params);
   // A picture of the page (base64 JPEG) from the screencast or a capture.
@@ -325,6 +328,8 @@ HRESULT ChromiumPage::Open(WebViewWindow& window) {
       {"Runtime.enable", Json::object()},
       {"Runtime.addBinding", Json{{"name", HostBindingName}}},
       {"Page.addScriptToEvaluateOnNewDocument", Json{{"source", HostBridgeScript}}},
+      {"Runtime.addBinding", Json{{"name", FullScreenBindingName}}},
+      {"Page.addScriptToEvaluateOnNewDocument", Json{{"source", FullScreenScript}}},
       {"Fetch.enable", Json{{"patterns", Json::array({Json{{"urlPattern", "*"}, {"requestStage", "Request"}}})}}},
       {"Emulation.setFocusEmulationEnabled", Json{{"enabled", true}}},
       {"Emulation.setDeviceMetricsOverride",
@@ -586,9 +591,27 @@ void ChromiumPage::OnEvent(const std::string& method, const Json& params) {
       method == "Page.frameStartedNavigating" || method == "Page.javascriptDialogOpening" ||
       method == "Page.javascriptDialogClosed" || method == "Page.frameNavigated" ||
       method == "Runtime.executionContextCreated" || method == "Runtime.executionContextDestroyed" ||
-      method == "Runtime.executionContextsCleared") {
+      method == "Runtime.executionContextsCleared" || method == "Page.windowOpen") {
     OnUi([method, params](ChromiumPage& page) { page.OnUiEvent(method, params); });
   }
+}
+
+void ChromiumPage::CloseOpenedTargets(const std::string& url) {
+  const std::string opener = targetId_;
+  std::weak_ptr<ChromiumPage> weak = weak_from_this();
+  Session().Send("Target.getTargets", Json::object(), {}, [weak, opener, url](const DevToolsAnswer& answer) {
+    auto self = weak.lock();
+    if (!self || !answer.Ok()) return;
+    for (const Json& target : answer.Result.value("targetInfos", Json::array())) {
+      const std::string id = Text(target, "targetId");
+      if (id == opener || Text(target, "type") != "page") continue;
+      // A link with target=_blank opens without an opener; its address tells it.
+      if (Text(target, "openerId") != opener && Text(target, "url") != url) continue;
+      self->Session().Send("Target.closeTarget", Json{{"targetId", id}});
+      Runtime::Get().Journal().Note("closed the browser's own window for a new-window request",
+                                    JsonObjectText().Text("url", std::string_view(url)).Finish());
+    }
+  });
 }
 
 void ChromiumPage::OnUiEvent(const std::string& method, const Json& params) {
@@ -657,6 +680,18 @@ void ChromiumPage::OnUiEvent(const std::string& method, const Json& params) {
     contextFrames_.erase(params.value("executionContextId", 0LL));
   } else if (method == "Runtime.executionContextsCleared") {
     contextFrames_.clear();
+  } else if (method == "Runtime.bindingCalled" && Text(params, "name") == FullScreenBindingName) {
+    const auto context = contextFrames_.find(params.value("executionContextId", 0LL));
+    if (context == contextFrames_.end() || context->second != frameId_) return;
+    const bool contains = Text(params, "payload") == "1";
+    Deliver([contains](PageEvents& events) { events.FullScreenChanged(contains); });
+  } else if (method == "Page.windowOpen") {
+    // target=_blank or window.open: the browser has opened a target of its
+    // own for it already. The web view's handlers decide; the browser's
+    // target, which nobody sees, goes.
+    const std::wstring uri = Utf8ToWide(Text(params, "url"));
+    Deliver([uri](PageEvents& events) { events.NewWindowRequested(uri); });
+    CloseOpenedTargets(Text(params, "url"));
   } else if (method == "Runtime.bindingCalled") {
     if (Text(params, "name") != HostBindingName) return;
     // Only the top-level document's messages reach the web view's handlers;

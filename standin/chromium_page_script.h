@@ -21,4 +21,15 @@ inline constexpr char HostBridgeScript[] = R"JS((() => {
   Object.defineProperty(window.chrome, 'webview', { value: webview, configurable: true });
 })();)JS";
 
+// Tells the host when the document's element enters or leaves full screen:
+// "1" while one is in full screen, "0" when none is. The browser keeps the
+// page's full screen to itself; the web view's event comes from this.
+inline constexpr char FullScreenBindingName[] = "__quarvelinFullScreen";
+
+inline constexpr char FullScreenScript[] = R"JS((() => {
+  const tell = window.__quarvelinFullScreen;
+  if (typeof tell !== 'function') return;
+  document.addEventListener('fullscreenchange', () => tell(document.fullscreenElement ? '1' : '0'));
+})();)JS";
+
 }  // namespace quarvelin::standin

@@ -46,6 +46,24 @@ def press(keys):
     subprocess.run(["xdotool", "key", keys], env=dict(os.environ, DISPLAY=h.display()), check=True)
 
 
+URL_HANDLER_KEYS = [r"HKCR\http\shell\open\command", r"HKCR\https\shell\open\command"]
+
+
+def register_url_handler(test, record):
+    """The default browser's stand-in: cmd writes each address it is given to
+    record. Registered in the build's Wine prefix for the test only; the
+    prefix's own handler (winebrowser) is put back afterwards."""
+    command = rf'C:\windows\system32\cmd.exe /c echo %1>>{h.windows_path(record)}'
+    for key in URL_HANDLER_KEYS:
+        shown = h.reg("query", key, "/ve").stdout
+        previous = shown.split("REG_SZ", 1)[1].strip() if "REG_SZ" in shown else None
+        h.reg("add", key, "/ve", "/d", command, "/f")
+        if previous is not None:
+            test.addCleanup(h.reg, "add", key, "/ve", "/d", previous, "/f")
+        else:
+            test.addCleanup(h.reg, "delete", key, "/f")
+
+
 class FullScreen(unittest.TestCase):
     def test_the_pages_full_screen_covers_the_screen_and_leaving_returns_the_window(self):
         home = h.home_url()
@@ -101,22 +119,6 @@ class FullScreen(unittest.TestCase):
 
 
 class NewWindows(unittest.TestCase):
-    HANDLER_KEYS = [r"HKCR\http\shell\open\command", r"HKCR\https\shell\open\command"]
-
-    def register_url_handler(self, record):
-        """The default browser's stand-in: cmd writes each address it is given
-        to record. Registered for this test only; the prefix's own handler
-        (winebrowser) is put back afterwards."""
-        command = rf'C:\windows\system32\cmd.exe /c echo %1>>{h.windows_path(record)}'
-        for key in self.HANDLER_KEYS:
-            shown = h.reg("query", key, "/ve").stdout
-            previous = shown.split("REG_SZ", 1)[1].strip() if "REG_SZ" in shown else None
-            h.reg("add", key, "/ve", "/d", command, "/f")
-            if previous is not None:
-                self.addCleanup(h.reg, "add", key, "/ve", "/d", previous, "/f")
-            else:
-                self.addCleanup(h.reg, "delete", key, "/f")
-
     def test_only_a_web_address_reaches_the_default_browser_and_no_runtime_window_appears(self):
         home = h.home_url()
         second_origin = "https://cdn.quarvelin.example/news.html?from=game"
@@ -125,7 +127,7 @@ class NewWindows(unittest.TestCase):
                                {"uri_prefix": home, "open_window": "file:///C:/windows/win.ini", "delay_ms": 900}])
         run = h.ShellRun("new_windows", scenario)
         record = run.folder / "browser.txt"
-        self.register_url_handler(record)
+        register_url_handler(self, record)
         with run:
             game_loaded(run)
             requests = run.wait_count("NewWindowRequested", 3)
