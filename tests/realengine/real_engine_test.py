@@ -186,6 +186,51 @@ class RealEngine(unittest.TestCase):
                 self.assertGreater(moved - started, 100, "the right arrow key reached the game after the switch")
                 self.assertEqual(run.close_and_wait(), 0)
 
+    def test_the_window_opens_where_the_player_left_it_unless_no_monitor_shows_that_place(self):
+        h.DESKTOP.take()  # no other test program's shell saves or forgets a place meanwhile
+        self.addCleanup(h.DESKTOP.give_back)
+        with r.GameServer(h.build_dir() / "e2e-runs" / "realengine-place-server") as server:
+            with r.RealRun("realengine-place-first", server) as run:
+                wait_for_game_frame(run)
+                self.assertEqual(run.probe("place", 140, 90, 860, 640)[-1]["window_rect"], [140, 90, 1000, 730])
+                self.assertEqual(run.close_and_wait(), 0)
+            run = r.RealRun("realengine-place-next", server)
+            run.keep_place = True
+            with run:
+                wait_for_game_frame(run)
+                self.assertEqual(run.info()["window_rect"], [140, 90, 1000, 730])
+                run.screenshot("place_reopened", area=AREA)
+                self.assertEqual(run.close_and_wait(), 0)
+            h.save_window_place(-5000, -4000, -4200, -3300)
+            run = r.RealRun("realengine-place-gone", server)
+            run.keep_place = True
+            with run:
+                wait_for_game_frame(run)
+                rect = run.info()["window_rect"]
+                self.assertEqual((rect[2] - rect[0], rect[3] - rect[1]), (1024, 720), "the default size")
+                self.assertGreaterEqual(rect[0], 0, "on the screen")
+                self.assertEqual(run.close_and_wait(), 0)
+
+    def test_a_second_start_brings_the_running_game_forward_and_ends_with_zero(self):
+        with r.GameServer(h.build_dir() / "e2e-runs" / "realengine-second-server") as server:
+            with r.RealRun("realengine-second-first", server) as run:
+                wait_for_game_frame(run)
+                run.probe("minimize")
+                second = r.RealRun("realengine-second-start", server)
+                second.start()
+                try:
+                    self.assertEqual(second.process.wait(timeout=60), 0)
+                finally:
+                    second.stop()
+                self.assertFalse(second.journal_path.exists() and second.journal_path.read_text().strip(),
+                                 "the second start never reached the web view runtime, so started no browser")
+                counted = run.probe("sleep", 500, "count")[-1]
+                self.assertEqual(counted["windows"], 1)
+                self.assertFalse(counted["iconic"], "restored")
+                self.assertTrue(counted["foreground"], "brought to the front")
+                run.screenshot("second_start_game_in_front", area=AREA)
+                self.assertEqual(run.close_and_wait(), 0)
+
     def test_the_games_page_asks_for_the_game_again_with_its_reload_button(self):
         # Each request waits a moment before it leaves, so the overlay over
         # the second load can be seen.
