@@ -248,15 +248,19 @@ std::optional<PageAction> ReadPageAction(Reader& reader, const Json& object, con
   }
   PageAction action;
   reader.ReadText(object, "uri_prefix", where, action.UriPrefix);
-  if (Find(object, "full_screen") != nullptr) {
-    bool fullScreen = false;
-    reader.ReadBool(object, "full_screen", where, fullScreen);
-    action.FullScreen = fullScreen;
+  if (const Json* fullScreen = Find(object, "full_screen")) {
+    if (!fullScreen->is_boolean()) {
+      reader.Problem(where + ".full_screen", "expected true or false; action ignored");
+      return std::nullopt;
+    }
+    action.FullScreen = fullScreen->get<bool>();
   }
-  if (Find(object, "open_window") != nullptr) {
-    std::wstring uri;
-    reader.ReadText(object, "open_window", where, uri);
-    action.OpenWindow = uri;
+  if (const Json* uri = Find(object, "open_window")) {
+    if (!uri->is_string()) {
+      reader.Problem(where + ".open_window", "expected a string; action ignored");
+      return std::nullopt;
+    }
+    action.OpenWindow = Utf8ToWide(StringOf(*uri));
   }
   if (!action.FullScreen && !action.OpenWindow) {
     reader.Problem(where, "has no \"full_screen\" and no \"open_window\"; action ignored");

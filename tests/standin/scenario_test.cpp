@@ -168,6 +168,33 @@ TEST(StandInScenario, MessageRulesFireForTheirPagesAndUseUpTheirTimes) {
   EXPECT_TRUE(posts(LoadedDocument{false, PageKind::Other, L"https://x/", true}).empty());
 }
 
+TEST(StandInScenario, PageActionsFireAfterTheirDocumentLoadedAndUseUpTheirTimes) {
+  const ScenarioLoad load = ParseScenario(R"({"page_actions": [
+    {"uri_prefix": "https://game/", "full_screen": true, "delay_ms": 40},
+    {"uri_prefix": "https://game/", "open_window": "https://cdn/x", "times": -1},
+    {"uri_prefix": "https://game/"},
+    {"full_screen": "yes"}
+  ]})");
+  EXPECT_EQ(load.Problems.size(), 2u);  // an action with nothing to do, and a full_screen that is no boolean
+  ASSERT_EQ(load.Scenario.PageActions.size(), 2u);
+  std::vector<PageAction> actions = load.Scenario.PageActions;
+  EXPECT_EQ(actions[0].DelayMs, 40);
+  auto fired = [&](const LoadedDocument& document) {
+    std::vector<std::wstring> out;
+    for (const PageAction& action : FirePageActions(actions, document)) {
+      out.push_back(action.FullScreen ? (*action.FullScreen ? L"enter" : L"leave") : L"open " + *action.OpenWindow);
+    }
+    return out;
+  };
+  const LoadedDocument game{false, PageKind::Other, L"https://game/", true};
+  EXPECT_THAT(fired(game), ::testing::ElementsAre(L"enter", L"open https://cdn/x"));
+  EXPECT_THAT(fired(game), ::testing::ElementsAre(L"open https://cdn/x"));
+  // Never for a page string, a failed load or another address.
+  EXPECT_TRUE(fired(LoadedDocument{true, PageKind::Loader, L"https://game/", true}).empty());
+  EXPECT_TRUE(fired(LoadedDocument{false, PageKind::Other, L"https://game/", false}).empty());
+  EXPECT_TRUE(fired(LoadedDocument{false, PageKind::Other, L"https://other/", true}).empty());
+}
+
 struct PageCase {
   const wchar_t* Html;
   PageKind Kind;
