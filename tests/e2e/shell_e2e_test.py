@@ -111,6 +111,7 @@ class ShellEndToEnd(unittest.TestCase):
                 "ICoreWebView2::add_NavigationStarting",
                 "ICoreWebView2::add_NavigationCompleted",
                 "ICoreWebView2::add_WebMessageReceived",
+                "ICoreWebView2::add_ProcessFailed",
                 "ICoreWebView2Controller::put_Bounds"])
             args = {e["name"]: e["args"] for e in calls[first:]}
             self.assertEqual(args["ICoreWebView2Controller::QueryInterface"]["iid"],
