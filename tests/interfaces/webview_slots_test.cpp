@@ -92,6 +92,21 @@ struct WebMessageReceived final : Recorder<ICoreWebView2WebMessageReceivedEventH
     return Record("WebMessageReceived.Invoke(" + Hex(s) + "," + Hex(a) + ")");
   }
 };
+struct NewWindowRequested final : Recorder<ICoreWebView2NewWindowRequestedEventHandler> {
+  HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* s, ICoreWebView2NewWindowRequestedEventArgs* a) override {
+    return Record("NewWindowRequested.Invoke(" + Hex(s) + "," + Hex(a) + ")");
+  }
+};
+struct FullScreenChanged final : Recorder<ICoreWebView2ContainsFullScreenElementChangedEventHandler> {
+  HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* s, IUnknown* a) override {
+    return Record("ContainsFullScreenElementChanged.Invoke(" + Hex(s) + "," + Hex(a) + ")");
+  }
+};
+struct AcceleratorKeyPressed final : Recorder<ICoreWebView2AcceleratorKeyPressedEventHandler> {
+  HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Controller* s, ICoreWebView2AcceleratorKeyPressedEventArgs* a) override {
+    return Record("AcceleratorKeyPressed.Invoke(" + Hex(s) + "," + Hex(a) + ")");
+  }
+};
 
 struct Environment final : Recorder<ICoreWebView2Environment> {
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
@@ -114,6 +129,10 @@ struct ControllerBase : Recorder<Interface> {
   }
   HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
     return this->Record("NotifyParentWindowPositionChanged()");
+  }
+  HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* h,
+                                                      EventRegistrationToken* t) override {
+    return this->Record("add_AcceleratorKeyPressed(" + Hex(h) + "," + Hex(t) + ")");
   }
 };
 struct Controller final : ControllerBase<ICoreWebView2Controller> {};
@@ -150,6 +169,17 @@ struct WebView final : Recorder<ICoreWebView2> {
   HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* h,
                                                      EventRegistrationToken* t) override {
     return Record("add_WebResourceRequested(" + Hex(h) + "," + Hex(t) + ")");
+  }
+  HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* h,
+                                                   EventRegistrationToken* t) override {
+    return Record("add_NewWindowRequested(" + Hex(h) + "," + Hex(t) + ")");
+  }
+  HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(
+      ICoreWebView2ContainsFullScreenElementChangedEventHandler* h, EventRegistrationToken* t) override {
+    return Record("add_ContainsFullScreenElementChanged(" + Hex(h) + "," + Hex(t) + ")");
+  }
+  HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* f) override {
+    return Record("get_ContainsFullScreenElement(" + Hex(f) + ")");
   }
   HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri,
                                                           COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
@@ -200,6 +230,20 @@ struct WebResourceRequestedArgs final : Recorder<ICoreWebView2WebResourceRequest
   HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** r) override {
     return Record("get_Request(" + Hex(r) + ")");
   }
+};
+struct NewWindowRequestedArgs final : Recorder<ICoreWebView2NewWindowRequestedEventArgs> {
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return Record("get_Uri(" + Hex(uri) + ")"); }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL h) override { return Record("put_Handled(" + std::to_string(h) + ")"); }
+};
+struct AcceleratorKeyArgs final : Recorder<ICoreWebView2AcceleratorKeyPressedEventArgs> {
+  HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* k) override {
+    return Record("get_KeyEventKind(" + Hex(k) + ")");
+  }
+  HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* k) override { return Record("get_VirtualKey(" + Hex(k) + ")"); }
+  HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* l) override {
+    return Record("get_KeyEventLParam(" + Hex(l) + ")");
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL h) override { return Record("put_Handled(" + std::to_string(h) + ")"); }
 };
 struct WebResourceRequest final : Recorder<ICoreWebView2WebResourceRequest> {
   HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders** h) override {
@@ -285,6 +329,16 @@ INSTANTIATE_TEST_SUITE_P(
         SlotCase{"ProcessFailedEventHandler", slots::HandlerInvoke,
                  Call<ProcessFailed>(As<ICoreWebView2>(P1), As<ICoreWebView2ProcessFailedEventArgs>(P2)),
                  "ProcessFailed.Invoke(" + p1 + "," + p2 + ")"},
+        SlotCase{"NewWindowRequestedEventHandler", slots::HandlerInvoke,
+                 Call<NewWindowRequested>(As<ICoreWebView2>(P1), As<ICoreWebView2NewWindowRequestedEventArgs>(P2)),
+                 "NewWindowRequested.Invoke(" + p1 + "," + p2 + ")"},
+        SlotCase{"ContainsFullScreenElementChangedEventHandler", slots::HandlerInvoke,
+                 Call<FullScreenChanged>(As<ICoreWebView2>(P1), As<IUnknown>(P2)),
+                 "ContainsFullScreenElementChanged.Invoke(" + p1 + "," + p2 + ")"},
+        SlotCase{"AcceleratorKeyPressedEventHandler", slots::HandlerInvoke,
+                 Call<AcceleratorKeyPressed>(As<ICoreWebView2Controller>(P1),
+                                             As<ICoreWebView2AcceleratorKeyPressedEventArgs>(P2)),
+                 "AcceleratorKeyPressed.Invoke(" + p1 + "," + p2 + ")"},
         SlotCase{"Environment.CreateCoreWebView2Controller", slots::EnvironmentCreateCoreWebView2Controller,
                  Call<Environment>(static_cast<HWND>(P1),
                                    As<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(P2)),
@@ -301,6 +355,12 @@ INSTANTIATE_TEST_SUITE_P(
                  Call<Controller>(), "NotifyParentWindowPositionChanged()"},
         SlotCase{"Controller2.NotifyParentWindowPositionChanged", slots::ControllerNotifyParentWindowPositionChanged,
                  Call<Controller2>(), "NotifyParentWindowPositionChanged()"},
+        SlotCase{"Controller.add_AcceleratorKeyPressed", slots::ControllerAddAcceleratorKeyPressed,
+                 Call<Controller>(As<ICoreWebView2AcceleratorKeyPressedEventHandler>(P1), As<EventRegistrationToken>(P2)),
+                 "add_AcceleratorKeyPressed(" + p1 + "," + p2 + ")"},
+        SlotCase{"Controller2.add_AcceleratorKeyPressed", slots::ControllerAddAcceleratorKeyPressed,
+                 Call<Controller2>(As<ICoreWebView2AcceleratorKeyPressedEventHandler>(P2), As<EventRegistrationToken>(P1)),
+                 "add_AcceleratorKeyPressed(" + p2 + "," + p1 + ")"},
         SlotCase{"Controller.get_CoreWebView2", slots::ControllerGetCoreWebView2,
                  Call<Controller>(As<ICoreWebView2*>(P1)), "get_CoreWebView2(" + p1 + ")"},
         SlotCase{"Controller2.put_DefaultBackgroundColor", slots::Controller2PutDefaultBackgroundColor,
@@ -327,6 +387,15 @@ INSTANTIATE_TEST_SUITE_P(
         SlotCase{"WebView.add_WebResourceRequested", slots::WebViewAddWebResourceRequested,
                  Call<WebView>(As<ICoreWebView2WebResourceRequestedEventHandler>(P1), As<EventRegistrationToken>(P2)),
                  "add_WebResourceRequested(" + p1 + "," + p2 + ")"},
+        SlotCase{"WebView.add_NewWindowRequested", slots::WebViewAddNewWindowRequested,
+                 Call<WebView>(As<ICoreWebView2NewWindowRequestedEventHandler>(P1), As<EventRegistrationToken>(P2)),
+                 "add_NewWindowRequested(" + p1 + "," + p2 + ")"},
+        SlotCase{"WebView.add_ContainsFullScreenElementChanged", slots::WebViewAddContainsFullScreenElementChanged,
+                 Call<WebView>(As<ICoreWebView2ContainsFullScreenElementChangedEventHandler>(P1),
+                               As<EventRegistrationToken>(P2)),
+                 "add_ContainsFullScreenElementChanged(" + p1 + "," + p2 + ")"},
+        SlotCase{"WebView.get_ContainsFullScreenElement", slots::WebViewGetContainsFullScreenElement,
+                 Call<WebView>(As<BOOL>(P1)), "get_ContainsFullScreenElement(" + p1 + ")"},
         SlotCase{"WebView.AddWebResourceRequestedFilter", slots::WebViewAddWebResourceRequestedFilter,
                  Call<WebView>(L"https://a.example/*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_IMAGE),
                  "AddWebResourceRequestedFilter(https://a.example/*,3)"},
@@ -355,6 +424,18 @@ INSTANTIATE_TEST_SUITE_P(
                  Call<WebMessageArgs>(As<LPWSTR>(P1)), "TryGetWebMessageAsString(" + p1 + ")"},
         SlotCase{"WebResourceRequestedEventArgs.get_Request", slots::WebResourceRequestedArgsGetRequest,
                  Call<WebResourceRequestedArgs>(As<ICoreWebView2WebResourceRequest*>(P1)), "get_Request(" + p1 + ")"},
+        SlotCase{"NewWindowRequestedEventArgs.get_Uri", slots::NewWindowRequestedArgsGetUri,
+                 Call<NewWindowRequestedArgs>(As<LPWSTR>(P1)), "get_Uri(" + p1 + ")"},
+        SlotCase{"NewWindowRequestedEventArgs.put_Handled", slots::NewWindowRequestedArgsPutHandled,
+                 Call<NewWindowRequestedArgs>(BOOL{TRUE}), "put_Handled(1)"},
+        SlotCase{"AcceleratorKeyPressedEventArgs.get_KeyEventKind", slots::AcceleratorKeyArgsGetKeyEventKind,
+                 Call<AcceleratorKeyArgs>(As<COREWEBVIEW2_KEY_EVENT_KIND>(P1)), "get_KeyEventKind(" + p1 + ")"},
+        SlotCase{"AcceleratorKeyPressedEventArgs.get_VirtualKey", slots::AcceleratorKeyArgsGetVirtualKey,
+                 Call<AcceleratorKeyArgs>(As<UINT>(P1)), "get_VirtualKey(" + p1 + ")"},
+        SlotCase{"AcceleratorKeyPressedEventArgs.get_KeyEventLParam", slots::AcceleratorKeyArgsGetKeyEventLParam,
+                 Call<AcceleratorKeyArgs>(As<INT>(P2)), "get_KeyEventLParam(" + p2 + ")"},
+        SlotCase{"AcceleratorKeyPressedEventArgs.put_Handled", slots::AcceleratorKeyArgsPutHandled,
+                 Call<AcceleratorKeyArgs>(BOOL{TRUE}), "put_Handled(1)"},
         SlotCase{"WebResourceRequest.get_Headers", slots::WebResourceRequestGetHeaders,
                  Call<WebResourceRequest>(As<ICoreWebView2HttpRequestHeaders*>(P1)), "get_Headers(" + p1 + ")"},
         SlotCase{"HttpRequestHeaders.SetHeader", slots::HttpRequestHeadersSetHeader,
@@ -378,6 +459,9 @@ TEST(PlainTypes, HaveThePublicLayout) {
   EXPECT_EQ(COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL, 0);
   EXPECT_EQ(COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH, 8);
   EXPECT_EQ(COREWEBVIEW2_WEB_RESOURCE_CONTEXT_OTHER, 16);
+  EXPECT_EQ(sizeof(COREWEBVIEW2_KEY_EVENT_KIND), 4u);
+  EXPECT_EQ(COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, 0);
+  EXPECT_EQ(COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN, 2);
 }
 
 }  // namespace
