@@ -38,6 +38,7 @@ class ProcessFailures(unittest.TestCase):
         run.wait_for(lambda j: len(game_loaded(run)) >= loads, 60, f"{loads} loads of the game")
         info = run.info()
         overlay = h.child(info, h.OVERLAY_CLASS)
+        self.assertIsNotNone(overlay, info)
         self.assertFalse(overlay["visible"], "the overlay is down")
         shot = run.screenshot(label)
         # No overlay icon in the middle; the scripted web view's address label
@@ -80,6 +81,21 @@ class ProcessFailures(unittest.TestCase):
             loaders = [e for e in run.calls("ICoreWebView2::NavigateToString") if e["args"].get("page") == "loader"]
             self.assertEqual(len(loaders), 1, "the new web view goes home, not to the start-up page")
             self.assertEqual(error_pages(run), [])
+            self.assertEqual(run.close_and_wait(), 0)
+
+    def test_a_game_load_that_never_completes_is_stopped_at_its_deadline_and_try_again_brings_the_game(self):
+        hanging = scenario({"when": "page_string", "page": "other", "post": "unused", "times": 0},
+                           [{"uri_prefix": HOME, "outcomes": ["hang", "succeed"], "delay_ms": 500}])
+        with h.ShellRun("home-load-deadline", hanging) as run:
+            navigate = run.wait_for(lambda j: home_navigations(run), 60, "the game's load")[0]
+            run.wait_for(lambda j: error_pages(run), 60, "the error page after the deadline")
+            stops = run.calls("ICoreWebView2::Stop")
+            self.assertEqual(len(stops), 1)
+            self.assertGreaterEqual(stops[0]["t_ms"] - navigate["t_ms"], 29000, "not before its deadline")
+            stopped = [e for e in run.events("NavigationCompleted") if e["args"]["uri"].startswith(HOME)][0]
+            self.assertEqual(stopped["args"]["web_error_status"], "operation_canceled")
+            self.assertGameShown(run, "home_load_deadline_game", 1)
+            self.assertEqual(len(error_pages(run)), 1, "the stopped load's end changed nothing")
             self.assertEqual(run.close_and_wait(), 0)
 
     def test_a_gpu_process_exit_changes_nothing(self):
