@@ -112,6 +112,9 @@ class ShellEndToEnd(unittest.TestCase):
                 "ICoreWebView2::add_NavigationCompleted",
                 "ICoreWebView2::add_WebMessageReceived",
                 "ICoreWebView2::add_ProcessFailed",
+                "ICoreWebView2::add_NewWindowRequested",
+                "ICoreWebView2::add_ContainsFullScreenElementChanged",
+                "ICoreWebView2Controller::add_AcceleratorKeyPressed",
                 "ICoreWebView2Controller::put_Bounds"])
             args = {e["name"]: e["args"] for e in calls[first:]}
             self.assertEqual(args["ICoreWebView2Controller::QueryInterface"]["iid"],
