@@ -3,7 +3,6 @@
 #include <winhttp.h>
 
 #include <algorithm>
-#include <cwctype>
 #include <vector>
 
 #include "base/unique_any.h"
@@ -83,40 +82,6 @@ DWORD Post(HINTERNET session, const HttpsUrl& target, const HttpHeaders& headers
 }
 
 }  // namespace
-
-std::optional<HttpsUrl> ParseHttpsUrl(std::wstring_view url) {
-  constexpr std::wstring_view Scheme = L"https://";
-  if (url.size() < Scheme.size()) return std::nullopt;
-  for (std::size_t i = 0; i < Scheme.size(); ++i) {
-    if (std::towlower(url[i]) != Scheme[i]) return std::nullopt;
-  }
-  url.remove_prefix(Scheme.size());
-  const std::size_t slash = url.find(L'/');
-  const std::wstring_view authority = url.substr(0, slash);
-  HttpsUrl parsed;
-  parsed.Path = slash == std::wstring_view::npos ? L"/" : std::wstring(url.substr(slash));
-  if (authority.find(L'@') != std::wstring_view::npos) return std::nullopt;
-  const std::size_t colon = authority.find(L':');
-  const std::wstring_view host = authority.substr(0, colon);
-  if (host.empty()) return std::nullopt;
-  for (const wchar_t c : host) {
-    if (!(std::iswalnum(c) || c == L'.' || c == L'-')) return std::nullopt;
-  }
-  parsed.Host.reserve(host.size());
-  for (const wchar_t c : host) parsed.Host += static_cast<wchar_t>(std::towlower(c));
-  parsed.Origin = L"https://" + parsed.Host;
-  if (colon != std::wstring_view::npos) {
-    const std::wstring_view port = authority.substr(colon + 1);
-    if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
-      return std::nullopt;
-    }
-    const unsigned long number = std::stoul(std::wstring(port));
-    if (number == 0 || number > 65535) return std::nullopt;
-    parsed.Port = static_cast<std::uint16_t>(number);
-    if (parsed.Port != 443) parsed.Origin += L":" + std::to_wstring(number);
-  }
-  return parsed;
-}
 
 bool CrashUploadsAllowed(std::optional<DWORD> machinePolicy, std::optional<DWORD> userPolicy) {
   return machinePolicy.value_or(1) != 0 && userPolicy.value_or(1) != 0;

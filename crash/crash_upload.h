@@ -15,25 +15,15 @@
 #include <utility>
 #include <vector>
 
-namespace quarvelin {
+#include "base/https_url.h"
 
-struct HttpsUrl {
-  std::wstring Host;
-  std::uint16_t Port = 443;
-  std::wstring Path;    // from the first '/', "/" when none
-  std::wstring Origin;  // "https://host[:port]", the host lower-cased, as a browser writes it
-};
-// An https URL split for WinHTTP, or nothing for any other scheme or a
-// malformed one (user information, an empty host, a bad port).
-std::optional<HttpsUrl> ParseHttpsUrl(std::wstring_view url);
+namespace quarvelin {
 
 // Whether the administrator's policy lets the shell upload: a CrashReports
 // value of 0 in either root turns it off; absent, it is on.
 bool CrashUploadsAllowed(std::optional<DWORD> machinePolicy, std::optional<DWORD> userPolicy);
 // The same, read from HKLM and HKCU.
 bool CrashUploadsAllowedByPolicy();
-
-using HttpHeaders = std::vector<std::pair<std::wstring, std::wstring>>;
 
 struct UploadOutcome {
   std::wstring Dump;  // full path
