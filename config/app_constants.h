@@ -91,4 +91,31 @@ inline constexpr std::uint64_t MaxCrashUploadBytes = 32ull * 1024 * 1024;
 inline constexpr wchar_t CrashReportsPolicyKey[] = L"Software\\Policies\\Tavrilo\\Quarvelin";
 inline constexpr wchar_t CrashReportsPolicyValue[] = L"CrashReports";
 
+// Updates. The manifest is looked for at UpdateUrl (a constant of the build;
+// empty: off) unless an administrator's policy names another: the string
+// UpdatePolicyValue under UpdatePolicyKey, HKLM first, then HKCU (empty: off).
+inline constexpr std::wstring_view UpdateUrl = QUARVELIN_UPDATE_URL;
+inline constexpr wchar_t UpdatePolicyKey[] = L"Software\\Policies\\Tavrilo\\Quarvelin";
+inline constexpr wchar_t UpdatePolicyValue[] = L"UpdateUrl";
+// The install's rollout bucket, 0..99, drawn once: a DWORD in HKCU.
+inline constexpr wchar_t UpdateBucketKey[] = L"Software\\Tavrilo\\Quarvelin";
+inline constexpr wchar_t UpdateBucketValue[] = L"UpdateBucket";
+inline constexpr unsigned UpdateBucketCount = 100;
+// %LOCALAPPDATA%\<UpdatesFolder>: at most one staged update, kept as the
+// manifest and signature it was accepted under and the verified installer.
+inline constexpr wchar_t UpdatesFolder[] = L"Quarvelin\\Updates";
+inline constexpr wchar_t UpdateManifestFileName[] = L"update.json";
+inline constexpr wchar_t UpdateSignatureFileName[] = L"update.json.sig";
+inline constexpr wchar_t StagedInstallerPrefix[] = L"QuarvelinSetup-";  // + version + ".exe"
+inline constexpr wchar_t PartialDownloadSuffix[] = L".partial";
+// Written by the shell just before it runs the staged installer: the version.
+inline constexpr wchar_t UpdateHandedOffFileName[] = L"handed-off";
+// The manifest names this product; a manifest for anything else is refused.
+inline constexpr std::string_view UpdateProductName = "Quarvelin";
+// A manifest larger than this is refused unread: it is a few hundred bytes.
+inline constexpr std::size_t MaxUpdateManifestBytes = 65536;
+// The largest installer a manifest may name: far above any real one, small
+// enough that a signed typo cannot ask for the whole disk.
+inline constexpr std::uint64_t MaxUpdateInstallerBytes = 1024ull * 1024 * 1024;
+
 }  // namespace quarvelin
