@@ -1,0 +1,55 @@
+// The staging folder, %LOCALAPPDATA%\Quarvelin\Updates: when an update is
+// staged it holds exactly the manifest and signature it was accepted under
+// (byte for byte) and the verified installer, QuarvelinSetup-<version>.exe.
+// Downloads arrive as <name>.partial and are renamed only once their size and
+// SHA-256 match. Nothing here trusts what it finds on disk: a staged update is
+// verified again before anyone runs it.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "update/four_part_version.h"
+#include "update/manifest_signature.h"
+
+namespace quarvelin {
+
+// %LOCALAPPDATA%\Quarvelin\Updates; empty when LOCALAPPDATA is not set.
+std::wstring UpdatesFolderPath();
+// "QuarvelinSetup-<version>.exe"
+std::wstring StagedInstallerName(const FourPartVersion& version);
+
+struct StagedUpdate {
+  std::wstring InstallerPath;  // full path
+  FourPartVersion Version;
+};
+// The staged update if, read again now, its signature verifies under one of
+// the keys, its manifest is well-formed and newer than `running`, and the
+// installer has exactly the manifest's size and SHA-256. Expiry is not
+// checked again: the manifest was current when it was accepted, and the
+// installer it names is the verified one. Nothing otherwise (the files are
+// left as they are; RemoveStagedUpdate clears them).
+std::optional<StagedUpdate> FindVerifiedStagedUpdate(const std::wstring& folder,
+                                                     std::span<const UpdatePublicKey> keys,
+                                                     const FourPartVersion& running);
+
+// Removes everything the updater keeps in the folder: the manifest, its
+// signature, every QuarvelinSetup-*.exe, every *.partial and the hand-off
+// note. True when none of them is left.
+bool RemoveStagedUpdate(const std::wstring& folder);
+// Removes only the *.partial downloads a stopped run left behind.
+void RemovePartialDownloads(const std::wstring& folder);
+
+// The hand-off note ("handed-off", the version as text) the shell writes just
+// before it runs the staged installer, and reads at its next start.
+bool WriteHandedOffNote(const std::wstring& folder, const FourPartVersion& version);
+std::optional<FourPartVersion> ReadHandedOffNote(const std::wstring& folder);
+bool HandedOffNoteExists(const std::wstring& folder);
+
+// Writes `bytes` to folder\name through folder\name.partial and a rename;
+// true when the file is in place.
+bool WriteFileThroughPartial(const std::wstring& folder, std::wstring_view name, std::string_view bytes);
+
+}  // namespace quarvelin
