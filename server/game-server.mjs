@@ -17,6 +17,7 @@ import { CRASH_REPORTS_PATH } from './crash-reports.mjs';
 import { controlSite } from './control.mjs';
 import { gameSite } from './game-site.mjs';
 import { MODES, wrongSecretFor } from './modes.mjs';
+import { UPDATE_PATH_PREFIX } from './update-files.mjs';
 import { switchableListener } from './switchable-listener.mjs';
 import { verdictLog } from './verdict-log.mjs';
 import { DEFAULT_WINDOW_SECONDS, loadSecret } from './verify-signature.mjs';
@@ -45,6 +46,7 @@ const USAGE = `usage: node server/game-server.mjs [options]
   --secret FILE         signing secret, 128 hex characters (default config/dev-signing-secret.hex)
   --log FILE            append the verdict log to FILE as JSON Lines (default: kept in memory only)
   --crash-dir DIR       where verified crash reports are stored (default build/game-server/crash-reports)
+  --update-dir DIR      serve DIR's files under /desktop/ to signed and unsigned requests (default: none)
   --window SECONDS      accepted clock difference, both directions (default ${DEFAULT_WINDOW_SECONDS})
   --mode MODE           the mode at start: ${MODES.join(' | ')} (default normal)`;
 
@@ -78,7 +80,7 @@ export function parseCommandLine(argv, env) {
       'cdn-host': { type: 'string' }, 'cdn-port': { type: 'string' }, 'cdn-origin': { type: 'string' },
       'control-port': { type: 'string' },
       cert: { type: 'string' }, key: { type: 'string' }, secret: { type: 'string' }, log: { type: 'string' },
-      'crash-dir': { type: 'string' },
+      'crash-dir': { type: 'string' }, 'update-dir': { type: 'string' },
       window: { type: 'string' }, mode: { type: 'string' }, help: { type: 'boolean' },
     },
   });
@@ -110,6 +112,7 @@ export function parseCommandLine(argv, env) {
     secret: values.secret ?? DEFAULTS.secret,
     log: values.log ?? null,
     crashDir: path.resolve(values['crash-dir'] ?? path.join(DEFAULTS.certDir, 'crash-reports')),
+    updateDir: values['update-dir'] === undefined ? null : path.resolve(values['update-dir']),
     windowSeconds: Number(windowText),
     mode,
   };
@@ -147,6 +150,7 @@ async function main() {
   const gameServer = https.createServer(tls, gameSite({
     secret, wrongSecret: wrongSecretFor(secret), windowSeconds: options.windowSeconds,
     cdnOrigin: options.cdnOrigin, log, mode: () => mode, now, crashDir: options.crashDir,
+    updateDir: options.updateDir,
   }));
   const cdnServer = https.createServer(tls, cdnSite({ log, mode: () => mode }));
   const game = switchableListener(gameServer, { host: LOOPBACK, port: options.gamePort });
@@ -206,6 +210,7 @@ async function main() {
     hostResolverRules: `MAP ${options.gameHost} ${LOOPBACK}:${game.port},MAP ${options.cdnHost} ${LOOPBACK}:${cdn.port}`,
     log: options.log ? path.resolve(options.log) : null,
     crashReports: { path: CRASH_REPORTS_PATH, dir: options.crashDir },
+    updates: options.updateDir ? { path: UPDATE_PATH_PREFIX, dir: options.updateDir } : null,
   };
   process.stdout.write(`${JSON.stringify(ready)}\n`);
 }

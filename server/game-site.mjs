@@ -12,6 +12,7 @@ import { HELD_PATHS } from './modes.mjs';
 import { newPageId, pageIdOf } from './page-id.mjs';
 import { requestUrl } from './request-url.mjs';
 import { resourceKind } from './resource-kind.mjs';
+import { UPDATE_PATH_PREFIX, serveUpdateFile } from './update-files.mjs';
 import { REASONS, REFUSAL_BODY, signingHeadersPresent, verifySignature } from './verify-signature.mjs';
 
 const GAME_DIR = path.join(path.dirname(fileURLToPath(import.meta.url)), 'game');
@@ -74,8 +75,8 @@ export function pageSummary(page, entries) {
 
 // options: secret, windowSeconds, cdnOrigin, log, mode() -> current mode,
 // now() -> server clock in whole seconds, crashDir: where verified crash
-// reports are stored.
-export function gameSite({ secret, wrongSecret, windowSeconds, cdnOrigin, log, mode, now, crashDir }) {
+// reports are stored, updateDir: the folder served under /desktop/ (or none).
+export function gameSite({ secret, wrongSecret, windowSeconds, cdnOrigin, log, mode, now, crashDir, updateDir }) {
   const template = readGameFile('index.html');
   const script = readGameFile('game.js');
   const gem = readGameFile('gem.svg');
@@ -141,6 +142,17 @@ export function gameSite({ secret, wrongSecret, windowSeconds, cdnOrigin, log, m
       }, (error) => {
         res.destroy(error);
       });
+      return;
+    }
+
+    // The update files are public: served whatever the verdict, which is
+    // logged all the same.
+    if (url && updateDir && pathname.startsWith(UPDATE_PATH_PREFIX)) {
+      const entry = {
+        origin: 'game', mode: currentMode, method: req.method, path: pathname, page: null, kind: 'update',
+        verdict: verdictName(verdict), reason: verdict.reason, headers: signingHeadersPresent(req.headers),
+      };
+      serveUpdateFile(updateDir, pathname, req, res, (status) => log.record({ ...entry, status }));
       return;
     }
 
