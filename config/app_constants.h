@@ -110,6 +110,15 @@ inline constexpr wchar_t StagedInstallerPrefix[] = L"QuarvelinSetup-";  // + ver
 inline constexpr wchar_t PartialDownloadSuffix[] = L".partial";
 // Written by the shell just before it runs the staged installer: the version.
 inline constexpr wchar_t UpdateHandedOffFileName[] = L"handed-off";
+// When the player closes the game, the staged update moves into this subfolder
+// of the staging folder and its installer runs from there: a running
+// program's file cannot be deleted, so the next start removes the folder.
+inline constexpr wchar_t UpdateApplyingFolderName[] = L"Applying";
+// Kept by the installer beside the programs while it replaces them; found at a
+// start, it means an install was cut short.
+inline constexpr wchar_t InstallIncompleteMarkerName[] = L"Quarvelin.install-incomplete";
+// Held by a running installer or uninstaller.
+inline constexpr wchar_t SetupMutexName[] = L"Local\\Tavrilo.Quarvelin.Setup";
 // The manifest names this product; a manifest for anything else is refused.
 inline constexpr std::string_view UpdateProductName = "Quarvelin";
 // A manifest larger than this is refused unread: it is a few hundred bytes.
