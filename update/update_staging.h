@@ -6,6 +6,7 @@
 // verified again before anyone runs it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -47,6 +48,19 @@ void RemovePartialDownloads(const std::wstring& folder);
 bool WriteHandedOffNote(const std::wstring& folder, const FourPartVersion& version);
 std::optional<FourPartVersion> ReadHandedOffNote(const std::wstring& folder);
 bool HandedOffNoteExists(const std::wstring& folder);
+
+// Removes the manifest, signature, installers and hand-off note; the
+// *.partial downloads too unless keepPartials.
+bool RemoveStagedFiles(const std::wstring& folder, bool keepPartials);
+
+// Small helpers the update check shares.
+// The whole file when it is at most maxBytes long.
+std::optional<std::string> ReadSmallFile(const std::wstring& path, std::size_t maxBytes);
+std::optional<std::uint64_t> FileSize(const std::wstring& path);
+// The folder and every missing folder above it; true when it exists.
+bool CreateFolderTree(const std::wstring& folder);
+// Whether the file has exactly that size and SHA-256 (lower-case hex).
+bool InstallerMatches(const std::wstring& path, std::uint64_t size, const std::string& sha256);
 
 // Writes `bytes` to folder\name through folder\name.partial and a rename;
 // true when the file is in place.
