@@ -2,7 +2,7 @@
 """Fails when a source file includes a header from a layer above its own.
 
 The folders are layers, bottom first: config and base, webview, then pages,
-loader, state and crash side by side, then host, then app. The tools and the stand-in runtime
+loader, state, crash and update side by side, then host, then app. The tools and the stand-in runtime
 sit beside the product on the layers they need; tests and benchmarks may use
 anything. A folder not in the table is refused, so a new one gets a place
 here before it gets code.
@@ -20,9 +20,10 @@ ALLOWED = {
     "loader": {"config", "base", "webview", "loader"},
     "state": {"config", "base", "webview", "state"},
     "crash": {"config", "base", "crash"},
+    "update": {"config", "base", "update"},
     "host": {"config", "base", "webview", "pages", "state", "host"},
-    "app": {"config", "base", "webview", "pages", "loader", "state", "crash", "host", "app"},
-    "tools": {"config", "base", "webview", "pages", "loader", "crash", "host", "tools"},
+    "app": {"config", "base", "webview", "pages", "loader", "state", "crash", "update", "host", "app"},
+    "tools": {"config", "base", "webview", "pages", "loader", "crash", "update", "host", "tools"},
     "standin": {"config", "base", "webview", "standin"},
 }
 UNCHECKED = {"tests", "bench", "build", "node_modules", "scripts", "cmake", "assets", "docs", "installer"}

@@ -30,6 +30,7 @@ def main(source_root):
         ("webview/com.h", '#include "loader/x.h"\n', False, "webview/ must not include loader/"),
         ("base/unique.h", '#include "webview/com_object.h"\n', False, "base/ must not include webview/"),
         ("pages/page.cpp", '#include "host/request_signer.h"\n', False, "pages/ must not include host/"),
+        ("update/update_check.cpp", '#include "host/request_signer.h"\n', False, "update/ must not include host/"),
         ("newfolder/thing.cpp", "int x;\n", False, "has no place in the layer table"),
         ("app/main.cpp", '#include "host/a.h"\n#include "loader/b.h"\n#include <windows.h>\n', True, ""),
         ("tests/any_test.cpp", '#include "app/shell_window.h"\n', True, ""),
