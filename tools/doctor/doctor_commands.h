@@ -13,6 +13,9 @@ int RunSignCommand(std::span<const std::wstring_view> args);
 int RunRuntimeCommand(std::span<const std::wstring_view> args);
 int RunVersionCommand(std::span<const std::wstring_view> args);
 int RunCrashesCommand(std::span<const std::wstring_view> args);
+// 0: up to date, updates off or outside the rollout; 10: a verified update is
+// staged; 1: refused or failed; 2: wrong usage.
+int RunUpdateCommand(std::span<const std::wstring_view> args);
 
 // Writes text to standard output or standard error as UTF-8, unchanged.
 void WriteOut(std::string_view utf8);

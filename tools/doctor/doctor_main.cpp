@@ -22,6 +22,8 @@ constexpr std::string_view Usage =
 #endif
     "  runtime [--create]     show the web view runtime the shell would use, and why\n"
     "  crashes [--folder P]   list the shell's crash dumps, newest first: time, version, exception, place\n"
+    "  update [--folder P]    check for an update, download and verify it into the staging folder (never installs);\n"
+    "                         exit 0: nothing to do, 10: an update is staged, 1: refused or failed\n"
     "  --version              print the product, version, company and copyright\n";
 
 #if !QUARVELIN_DOCTOR_SIGNS
@@ -76,6 +78,7 @@ int wmain(int argc, wchar_t** argv) {
 #endif
   if (command == L"runtime") return RunRuntimeCommand(rest);
   if (command == L"crashes") return RunCrashesCommand(rest);
+  if (command == L"update") return RunUpdateCommand(rest);
   if (command == L"--version") return RunVersionCommand(rest);
   return UsageError("unknown command");
 }
