@@ -1,15 +1,14 @@
 #include "app/crash_uploads.h"
 
-#include <stdexcept>
 #include <string>
 #include <thread>
 
+#include "app/signed_request_headers.h"
 #include "base/debug_line.h"
 #include "base/format_hresult_hex.h"
 #include "config/app_constants.h"
 #include "crash/crash_handler.h"
 #include "crash/crash_upload.h"
-#include "host/request_signer.h"
 #include "state/shell_state.h"
 
 namespace quarvelin {
@@ -18,23 +17,8 @@ namespace {
 
 bool UploadsStarted = false;
 
-// The three signed headers at this second, as every request to the game's
-// origin carries them; none when signing fails (the server then refuses the
-// upload and the dump stays for the next start).
-HttpHeaders SignedHeadersNow() {
-  constexpr std::int64_t TicksPerSecond = 10'000'000;
-  try {
-    const SignedHeaderValues values = MakeSignedHeaderValues(ReadUnixClockTicks() / TicksPerSecond);
-    return {{ClientHeaderName, ClientTagWide}, {TimestampHeaderName, values.Timestamp},
-            {SignatureHeaderName, values.Signature}};
-  } catch (const std::runtime_error&) {
-    WriteDebugLine(L"Quarvelin: a crash report goes unsigned: signing failed");
-    return {};
-  }
-}
-
-void UploadInBackground(std::wstring folder, HttpsUrl target, bool signRequests) {
-  const auto headers = [signRequests] { return signRequests ? SignedHeadersNow() : HttpHeaders{}; };
+void UploadInBackground(std::wstring folder, HttpsUrl target) {
+  const auto headers = [target] { return SignedHeadersFor(target); };
   for (const UploadOutcome& outcome : UploadPendingDumps(folder, target, headers, MaxCrashUploadBytes)) {
     std::wstring line = L"Quarvelin: crash report " + outcome.Dump;
     if (outcome.TooLarge) {
@@ -66,7 +50,7 @@ void StartCrashUploadsOnce() {
     return;
   }
   // Detached: the upload must never hold up the player, nor the shell's exit.
-  std::thread(&UploadInBackground, folder, *target, target->Origin == HomeUrl).detach();
+  std::thread(&UploadInBackground, folder, *target).detach();
 }
 
 }  // namespace quarvelin

@@ -5,9 +5,10 @@
 
 #include "app/run_shell.h"
 #include "app/show_state.h"
+#include "app/single_instance.h"
+#include "app/update_hand_off.h"
 #include "crash/crash_handler.h"
 #include "version_info.h"
-#include "app/single_instance.h"
 
 namespace {
 
@@ -27,5 +28,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // start only brings the running window forward.
   const quarvelin::SingleInstance single = quarvelin::SingleInstance::Claim();
   if (!single.First()) return quarvelin::HandOverToRunningInstance();
-  return quarvelin::RunShell(instance, StartupShowState());
+  // An update an earlier run handed over: finish an install that was cut
+  // short, or clear what a finished one left.
+  if (quarvelin::SettleEarlierUpdate()) return 0;
+  const int result = quarvelin::RunShell(instance, StartupShowState());
+  // The game has ended: only now may an update replace its files.
+  if (result == 0) quarvelin::HandStagedUpdateToInstaller();
+  return result;
 }

@@ -1,6 +1,7 @@
 #include "app/overlay_window.h"
 
 #include "app/crash_uploads.h"
+#include "app/update_check_start.h"
 #include "config/app_constants.h"
 #include "state/gdiplus_api.h"
 #include "state/shell_state.h"
@@ -53,7 +54,10 @@ LRESULT CALLBACK OverlayWindowProc(HWND window, UINT message, WPARAM wParam, LPA
   // completion is handled does the state tell the game from the error page.
   if (message == WM_SHOWWINDOW && wParam == FALSE && lParam == 0) PostMessageW(window, OverlayHiddenMessage, 0, 0);
   if (message == OverlayHiddenMessage) {
-    if (GamePageShown()) StartCrashUploadsOnce();
+    if (GamePageShown()) {
+      StartCrashUploadsOnce();
+      StartUpdateCheckOnce();
+    }
     return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
