@@ -2,7 +2,10 @@
 time from process start to the start-up page's NavigateToString (seen in the
 stand-in's journal), next to a minimal Win32 window program started the same
 way in the same run; the size of Quarvelin.exe; its private bytes once the
-start-up page shows. Prints figures; asserts only that each run worked.
+start-up page shows; and the same start with updates off by the
+administrator's policy, next to the usual one with updates on (the ratio must
+stay about 1: the check begins only once the game's page is shown). Prints
+figures; asserts only that each run worked.
 
 Meant for the release build (the release-tests preset: stripped programs and a
 stripped stand-in); it says which build it measured. The stand-in's scripted
@@ -70,8 +73,23 @@ def build_type(build):
     return "(unknown)"
 
 
-def time_quarvelin(round_number):
-    run = h.ShellRun(f"bench_startup_{round_number}", SCENARIO)
+UPDATE_POLICY_KEY = r"HKCU\Software\Policies\Tavrilo\Quarvelin"
+
+
+def set_updates(on):
+    """Updates on as a player has them (no policy), or off by the
+    administrator's policy (an empty UpdateUrl)."""
+    if on:
+        h.reg("delete", UPDATE_POLICY_KEY, "/v", "UpdateUrl", "/f")
+    else:
+        done = h.reg("add", UPDATE_POLICY_KEY, "/v", "UpdateUrl", "/t", "REG_SZ", "/d", "", "/f")
+        if done.returncode != 0:
+            raise AssertionError(f"setting the UpdateUrl policy failed: {done.stdout} {done.stderr}")
+
+
+def time_quarvelin(round_number, updates_on=True):
+    set_updates(updates_on)
+    run = h.ShellRun(f"bench_startup_{round_number}_{'updates' if updates_on else 'no_updates'}", SCENARIO)
     run.start()
     try:
         while True:
@@ -95,14 +113,18 @@ def main():
     folder = Path(tempfile.mkdtemp(prefix="quarvelin-bench-"))
     # Warm the prefix and the wineserver so neither side pays for it.
     time_minimal(minimal, folder)
-    quarvelin, baseline, privates, probe_private, standin = [], [], [], [], []
-    for round_number in range(ROUNDS):
-        baseline.append(time_minimal(minimal, folder))
-        elapsed, private, info, in_standin = time_quarvelin(round_number)
-        quarvelin.append(elapsed)
-        standin.append(in_standin)
-        privates.append(private)
-        probe_private.append(info.get("private_bytes", -1))
+    quarvelin, baseline, privates, probe_private, standin, updates_off = [], [], [], [], [], []
+    try:
+        for round_number in range(ROUNDS):
+            baseline.append(time_minimal(minimal, folder))
+            elapsed, private, info, in_standin = time_quarvelin(round_number)
+            quarvelin.append(elapsed)
+            standin.append(in_standin)
+            privates.append(private)
+            probe_private.append(info.get("private_bytes", -1))
+            updates_off.append(time_quarvelin(round_number, updates_on=False)[0])
+    finally:
+        set_updates(True)
     shutil.rmtree(folder, ignore_errors=True)
 
     size = exe.stat().st_size
@@ -128,7 +150,11 @@ def main():
     print(f"ratio Quarvelin / minimal: {q / m:.2f}; the shell's own share / minimal: {own / m:.2f}")
     print(f"  measured with the crash handler installed at start; dbghelp.dll "
           f"{'imported at start' if imports_dbghelp(exe) else 'not loaded until a crash'}")
+    off = statistics.median(updates_off)
+    print(f"start-up with updates off by policy (median of {ROUNDS}): {off * 1000:.0f} ms; "
+          f"ratio updates on / off: {q / off:.2f} (the check itself starts only once the game's page is shown)")
     print(f"  runs, Quarvelin ms: {[round(x * 1000) for x in quarvelin]}")
+    print(f"  runs, updates off ms: {[round(x * 1000) for x in updates_off]}")
     print(f"  runs, inside the stand-in ms: {[round(x * 1000) for x in standin]}")
     print(f"  runs, minimal ms:   {[round(x * 1000) for x in baseline]}")
     print(f"Quarvelin.exe size: {size} bytes" + (f" ({stripped} bytes without debug information)"
