@@ -8,8 +8,15 @@
 ; programs folder is one, needs no administrator, and keeps the game apart from
 ; other accounts.
 ;
+; It also runs unattended: the game hands a verified update over to it as
+;   QuarvelinSetup-<version>.exe /S /UPDATE=<the game's process id> [/RELAUNCH] /D=<install folder>
+; /UPDATE waits (up to a minute) for that process to end before the game is
+; looked for; /RELAUNCH starts the installed game after a successful install.
+;
 ; Exit codes: 0 done, 1 cancelled by the player, 2 stopped by an error,
-; 3 the game was running and was not closed (in silent mode: at once).
+; 3 the game was running and was not closed (in silent mode: at once),
+; 4 a newer version is installed (silent mode; the wizard asks instead),
+; 5 another installation or uninstallation kept running (after waiting for it).
 
 Unicode true
 Target amd64-unicode
@@ -20,6 +27,7 @@ SetCompressor /SOLID lzma
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
+!include "WordFunc.nsh"
 
 !ifndef VERSION
   !define VERSION "@QUARVELIN_VERSION@"
@@ -42,7 +50,27 @@ SetCompressor /SOLID lzma
 ; The web view's own data folder: with no user-data folder given it is made
 ; beside the executable, named after it.
 !define WEBVIEW_DATA_FOLDER "@QUARVELIN_WEBVIEW_DATA_FOLDER@"
+!define EXIT_CANCELLED 1
+!define EXIT_ERROR 2
 !define EXIT_GAME_RUNNING 3
+!define EXIT_NEWER_INSTALLED 4
+!define EXIT_SETUP_RUNNING 5
+; Held by whichever installer or uninstaller is at work; the game also looks
+; at it to tell an install in progress from one that was cut short.
+!define SETUP_MUTEX "Local\@QUARVELIN_COMPANY_NAME@.@QUARVELIN_PRODUCT_NAME@.Setup"
+; How long a silent run waits for another one before giving up, and how long
+; a wizard waits between asking the player.
+!define SETUP_WAIT_MS 120000
+!define SETUP_WIZARD_WAIT_MS 3000
+; How long /UPDATE waits for the game that handed over to end.
+!define HANDOFF_WAIT_MS 60000
+; Present while files are being replaced: a game that starts and finds it
+; (with no installer at work) knows the install was cut short.
+!define INCOMPLETE_MARKER "@QUARVELIN_PRODUCT_NAME@.install-incomplete"
+; MoveFileExW: MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH.
+!define MOVE_REPLACE_WRITE_THROUGH 9
+; Tries of a refused move, 100 ms apart.
+!define REPLACE_ATTEMPTS 50
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -66,6 +94,8 @@ VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
 !endif
 
 Var FinishText
+Var SetupMutex
+Var Relaunch
 
 !define MUI_ICON "@QUARVELIN_INSTALLER_ICON@"
 !define MUI_UNICON "@QUARVELIN_INSTALLER_ICON@"
@@ -90,6 +120,12 @@ LangString DesktopShortcutName ${LANG_ENGLISH} "Desktop shortcut"
 LangString DesktopShortcutName ${LANG_POLISH} "Skrót na pulpicie"
 LangString GameRunning ${LANG_ENGLISH} "${PRODUCT} is running. Close the game, then choose Retry to go on, or Cancel to stop without changing anything."
 LangString GameRunning ${LANG_POLISH} "${PRODUCT} jest uruchomiony. Zamknij grę, a potem wybierz „Ponów próbę”, aby kontynuować, albo „Anuluj”, aby przerwać bez żadnych zmian."
+LangString SetupRunning ${LANG_ENGLISH} "Another installation of ${PRODUCT} is running. Wait until it has finished, then choose Retry, or Cancel to stop without changing anything."
+LangString SetupRunning ${LANG_POLISH} "Trwa inna instalacja gry ${PRODUCT}. Poczekaj, aż się zakończy, a potem wybierz „Ponów próbę”, albo „Anuluj”, aby przerwać bez żadnych zmian."
+LangString NewerInstalled ${LANG_ENGLISH} "A newer version of ${PRODUCT} ($R0) is installed. Replace it with the older version ${VERSION} anyway?"
+LangString NewerInstalled ${LANG_POLISH} "Zainstalowana jest nowsza wersja gry ${PRODUCT} ($R0). Czy mimo to zastąpić ją starszą wersją ${VERSION}?"
+LangString ReplaceFailed ${LANG_ENGLISH} "${PRODUCT} could not replace $R0 in $INSTDIR. Run this installer again to finish the installation."
+LangString ReplaceFailed ${LANG_POLISH} "Nie udało się zastąpić pliku $R0 w folderze $INSTDIR. Uruchom ten instalator ponownie, aby dokończyć instalację."
 LangString RuntimeFound ${LANG_ENGLISH} "${PRODUCT} is installed and ready to play."
 LangString RuntimeFound ${LANG_POLISH} "${PRODUCT} jest zainstalowany i gotowy do gry."
 LangString RuntimeMissing ${LANG_ENGLISH} "${PRODUCT} is installed, but it cannot start yet: it needs the Microsoft Edge WebView2 Runtime, a free part of Windows that this computer does not have.$\r$\n$\r$\nDownload it from Microsoft at @QUARVELIN_RUNTIME_DOWNLOAD_URL@ , run the file you get, then start ${PRODUCT}."
@@ -126,13 +162,185 @@ LangString RuntimeMissing ${LANG_POLISH} "${PRODUCT} jest zainstalowany, ale nie
 !insertmacro GAME_NOT_RUNNING_CHECK ""
 !insertmacro GAME_NOT_RUNNING_CHECK "un."
 
+; One installer or uninstaller at a time: a second one started meanwhile waits
+; for the first instead of finding the files it is writing in use and taking
+; them for a running game. Silent: waits SETUP_WAIT_MS, then stops with
+; EXIT_SETUP_RUNNING; the wizard asks the player to retry or cancel. The
+; handle stays open until the process ends, which releases the mutex.
+!macro SETUP_MUTEX_TAKE un
+  Function ${un}TakeSetupMutex
+    Push $0
+    System::Call 'kernel32::CreateMutexW(p 0, i 0, w "${SETUP_MUTEX}") p .s'
+    Pop $SetupMutex
+    ${If} $SetupMutex P<> 0
+      ${If} ${Silent}
+        System::Call 'kernel32::WaitForSingleObject(p $SetupMutex, i ${SETUP_WAIT_MS}) i .r0'
+      ${Else}
+        wait:
+          System::Call 'kernel32::WaitForSingleObject(p $SetupMutex, i ${SETUP_WIZARD_WAIT_MS}) i .r0'
+          ${If} $0 = 258
+            MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(SetupRunning)" IDRETRY wait
+          ${EndIf}
+      ${EndIf}
+      ; WAIT_TIMEOUT. An owner that died without letting go (WAIT_ABANDONED)
+      ; hands the mutex over: its half-done work is what this run repairs.
+      ${If} $0 = 258
+        SetErrorLevel ${EXIT_SETUP_RUNNING}
+        Quit
+      ${EndIf}
+    ${EndIf}
+    Pop $0
+  FunctionEnd
+!macroend
+!insertmacro SETUP_MUTEX_TAKE ""
+!insertmacro SETUP_MUTEX_TAKE "un."
+
+; The version installed in $INSTDIR, "a.b.c.d", in $R0 ("" when none): the
+; newer of the game's own version information and the uninstall entry's. An
+; install cut short can leave the entry behind the files, or the reverse.
+Function InstalledVersion
+  Push $R1
+  Push $R2
+  Push $R3
+  StrCpy $R0 ""
+  ClearErrors
+  GetDLLVersion "$INSTDIR\${SHELL_EXE}" $R1 $R2
+  ${IfNot} ${Errors}
+    IntOp $R3 $R1 >> 16
+    IntOp $R3 $R3 & 0xFFFF
+    IntOp $R1 $R1 & 0xFFFF
+    StrCpy $R0 "$R3.$R1"
+    IntOp $R3 $R2 >> 16
+    IntOp $R3 $R3 & 0xFFFF
+    IntOp $R2 $R2 & 0xFFFF
+    StrCpy $R0 "$R0.$R3.$R2"
+  ${EndIf}
+  ReadRegStr $R1 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ReadRegStr $R2 HKCU "${UNINSTALL_KEY}" "DisplayVersion"
+  ${If} $R1 == $INSTDIR
+  ${AndIf} $R2 != ""
+    ${If} $R0 == ""
+      StrCpy $R0 $R2
+    ${Else}
+      ${VersionCompare} $R2 $R0 $R3
+      ${If} $R3 == 1
+        StrCpy $R0 $R2
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  Pop $R3
+  Pop $R2
+  Pop $R1
+FunctionEnd
+
+; An older installer over a newer game: silent, it touches nothing and stops
+; with EXIT_NEWER_INSTALLED (an unattended downgrade is never what was meant);
+; the wizard asks. The same version again is a repair and goes ahead.
+Function RefuseSilentDowngrade
+  Push $R0
+  Push $R1
+  Call InstalledVersion
+  ${If} $R0 != ""
+    ${VersionCompare} $R0 "${VERSION}" $R1
+    ${If} $R1 == 1
+      ${If} ${Silent}
+        SetErrorLevel ${EXIT_NEWER_INSTALLED}
+        Quit
+      ${EndIf}
+      MessageBox MB_YESNO|MB_ICONQUESTION "$(NewerInstalled)" IDYES downgrade
+      SetErrorLevel ${EXIT_CANCELLED}
+      Quit
+      downgrade:
+    ${EndIf}
+  ${EndIf}
+  Pop $R1
+  Pop $R0
+FunctionEnd
+
+; /UPDATE=<process id>: the game that handed this update over is closing;
+; wait for it to be gone, so that its own last moments are not taken for a
+; game the player is running.
+Function WaitForHandingOverGame
+  Push $0
+  Push $1
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/UPDATE=" $1
+  ${IfNot} ${Errors}
+    IntOp $1 $1 + 0
+    ${If} $1 > 0
+      ; SYNCHRONIZE
+      System::Call 'kernel32::OpenProcess(i 0x00100000, i 0, i r1) p .r0'
+      ${If} $0 P<> 0
+        System::Call 'kernel32::WaitForSingleObject(p r0, i ${HANDOFF_WAIT_MS}) i'
+        System::Call 'kernel32::CloseHandle(p r0)'
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; Moves a written <name>.new over <name> in one step, through to the disk: at
+; any moment the file is wholly the old one or wholly the new one. A program
+; that has just ended (a doctor an installer killed midway had started, say)
+; may hold its file a moment longer, so a refused move is retried for a few
+; seconds. A failure stops the install with the marker still there; running
+; the installer again finishes it.
+!macro REPLACE_FILE name
+  StrCpy $R0 "${name}"
+  Call ReplaceFile
+!macroend
+
+Function ReplaceFile
+  Push $0
+  Push $1
+  ${For} $1 1 ${REPLACE_ATTEMPTS}
+    System::Call 'kernel32::MoveFileExW(w "$INSTDIR\$R0.new", w "$INSTDIR\$R0", i ${MOVE_REPLACE_WRITE_THROUGH}) i .r0'
+    ${If} $0 <> 0
+      ${Break}
+    ${EndIf}
+    Sleep 100
+  ${Next}
+  ${If} $0 = 0
+    Call ReplaceFailed
+  ${EndIf}
+  Pop $1
+  Pop $0
+FunctionEnd
+
+Function ReplaceFailed
+  MessageBox MB_OK|MB_ICONSTOP "$(ReplaceFailed)" /SD IDOK
+  SetErrorLevel ${EXIT_ERROR}
+  Quit
+FunctionEnd
+
 Section "-${PRODUCT}" SectionProgram
   SetShellVarContext current
   Call EnsureGameNotRunning
   SetOutPath "$INSTDIR"
-  ; The same files over an older version: an upgrade in place.
+  ; What a run that was killed midway left half-written.
+@QUARVELIN_INSTALLER_STALE_COMMANDS@
+  Delete "$INSTDIR\${UNINSTALLER}.new"
+
+  ; The same files over an older version: an upgrade in place. Nothing that
+  ; runs is written in place: every file goes to <name>.new first, and only
+  ; when all are there are they moved over the old ones, the game last, so an
+  ; install killed at any moment leaves whole files and a game that starts.
+  ClearErrors
+  FileOpen $0 "$INSTDIR\${INCOMPLETE_MARKER}" w
+  ${If} ${Errors}
+    StrCpy $R0 "${INCOMPLETE_MARKER}"
+    Call ReplaceFailed
+  ${EndIf}
+  FileWrite $0 "${VERSION}"
+  System::Call 'kernel32::FlushFileBuffers(p r0)'
+  FileClose $0
 @QUARVELIN_INSTALLER_FILE_COMMANDS@
-  WriteUninstaller "$INSTDIR\${UNINSTALLER}"
+  WriteUninstaller "$INSTDIR\${UNINSTALLER}.new"
+@QUARVELIN_INSTALLER_REPLACE_COMMANDS@
+  !insertmacro REPLACE_FILE "${UNINSTALLER}"
+  !insertmacro REPLACE_FILE "${SHELL_EXE}"
   CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\${SHELL_EXE}" "" "$INSTDIR\${SHELL_EXE}" 0
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
@@ -140,13 +348,18 @@ Section "-${PRODUCT}" SectionProgram
   WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${COMPANY}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$\"$INSTDIR\${SHELL_EXE}$\",0"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" "$\"$INSTDIR\${UNINSTALLER}$\""
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" "$\"$INSTDIR\${UNINSTALLER}$\" /S"
+  ; _?= runs the uninstaller where it is: without it, the uninstaller starts a
+  ; copy of itself elsewhere and returns before the copy has done anything, so
+  ; its exit code would say nothing. _?= must come last and stay unquoted.
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" "$\"$INSTDIR\${UNINSTALLER}$\" _?=$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" "$\"$INSTDIR\${UNINSTALLER}$\" /S _?=$INSTDIR"
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   IntFmt $0 "0x%08X" $0
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" "$0"
+  ; Everything is in place: the install is whole again.
+  Delete "$INSTDIR\${INCOMPLETE_MARKER}"
 
   ; Whether the game can start here: the doctor resolves the web view runtime
   ; exactly as the shell does, and says so in its exit code.
@@ -173,17 +386,84 @@ Function .onInit
   ${IfNot} ${Errors}
     SectionSetFlags ${SectionDesktopShortcut} ${SF_SELECTED}
   ${EndIf}
+  ClearErrors
+  ${GetOptions} $0 "/RELAUNCH" $1
+  ${IfNot} ${Errors}
+    StrCpy $Relaunch 1
+  ${EndIf}
+  Call WaitForHandingOverGame
+  ; What is installed is read only once no other installer is changing it.
+  Call TakeSetupMutex
+  Call RefuseSilentDowngrade
+FunctionEnd
+
+Function .onInstSuccess
+  ${If} $Relaunch == 1
+    SetOutPath "$INSTDIR"
+    Exec '"$INSTDIR\${SHELL_EXE}"'
+  ${EndIf}
+FunctionEnd
+
+Function un.onInit
+  Call un.TakeSetupMutex
+  ; The second half of an uninstall run in place (see un.RemoveUninstaller):
+  ; holding the mutex means the first half has ended.
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/REMOVEUNINSTALLER" $1
+  ${IfNot} ${Errors}
+    Call un.RemoveLeftUninstaller
+    SetErrorLevel 0
+    Quit
+  ${EndIf}
+FunctionEnd
+
+; The uninstall entry runs this program in place (_?=), so that its exit code
+; is the uninstall's result; but a running program's file can be neither
+; deleted nor moved. A copy of it, started from the temporary folder, removes
+; it once this process has ended (it waits for the setup mutex, which this
+; process holds to the end).
+Function un.RemoveUninstaller
+  Delete "$INSTDIR\${UNINSTALLER}"
+  ${If} ${FileExists} "$INSTDIR\${UNINSTALLER}"
+    GetTempFileName $0
+    Delete $0
+    CreateDirectory $0
+    CopyFiles /SILENT "$EXEPATH" "$0\${UNINSTALLER}"
+    Exec '"$0\${UNINSTALLER}" /S /REMOVEUNINSTALLER _?=$INSTDIR'
+  ${EndIf}
+FunctionEnd
+
+; Unless an install came back meanwhile, removes the uninstaller left in
+; place and then the folder, if nothing else is in it. A process that has
+; just ended may hold its file for a moment longer: try for a few seconds.
+Function un.RemoveLeftUninstaller
+  ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "DisplayVersion"
+  ${If} $0 != ""
+  ${OrIf} ${FileExists} "$INSTDIR\${SHELL_EXE}"
+    Return
+  ${EndIf}
+  ${For} $1 1 50
+    Delete "$INSTDIR\${UNINSTALLER}"
+    ${IfNot} ${FileExists} "$INSTDIR\${UNINSTALLER}"
+      ${Break}
+    ${EndIf}
+    Sleep 100
+  ${Next}
+  RMDir "$INSTDIR"
 FunctionEnd
 
 Section "Uninstall"
   SetShellVarContext current
   Call un.EnsureGameNotRunning
 @QUARVELIN_UNINSTALLER_DELETE_COMMANDS@
-  Delete "$INSTDIR\${UNINSTALLER}"
+  Delete "$INSTDIR\${UNINSTALLER}.new"
+  Delete "$INSTDIR\${INCOMPLETE_MARKER}"
   RMDir /r "$INSTDIR\${WEBVIEW_DATA_FOLDER}"
-  ; Not /r: a file the player put here keeps the folder.
-  RMDir "$INSTDIR"
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   Delete "$DESKTOP\${PRODUCT}.lnk"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  Call un.RemoveUninstaller
+  ; Not /r: a file the player put here keeps the folder.
+  RMDir "$INSTDIR"
 SectionEnd

@@ -40,14 +40,38 @@ def make_certificate(folder):
     return cert, key
 
 
-def build_installer(output, stage, version=None, certificate=None):
-    """Builds an installer from the built programs; returns the build's output
-    (stdout and stderr together). certificate: (cert, key) or None."""
+def variant_programs(folder):
+    """A copy of the built files, each with other bytes and still working: the
+    programs' link time stamp changed, the images with bytes after their end.
+    An installer built from them stands for another build of the same version,
+    whose files can be told from the built ones byte by byte."""
+    c = config()
+    folder = Path(folder)
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir(parents=True)
+    for name in installed_files():
+        data = bytearray((Path(c["programs_dir"]) / name).read_bytes())
+        if name.endswith(".exe"):
+            pe = int.from_bytes(data[0x3C:0x40], "little")
+            if data[pe:pe + 4] != b"PE\0\0":
+                raise AssertionError(f"{name} is not a PE file")
+            stamp = pe + 8  # COFF header, TimeDateStamp
+            data[stamp:stamp + 4] = (int.from_bytes(data[stamp:stamp + 4], "little") ^ 0x5A5A).to_bytes(4, "little")
+        else:
+            data += b"variant"
+        (folder / name).write_bytes(bytes(data))
+    return folder
+
+
+def build_installer(output, stage, version=None, certificate=None, programs_dir=None):
+    """Builds an installer from the built programs (or from programs_dir);
+    returns the build's output (stdout and stderr together). certificate:
+    (cert, key) or None."""
     c = config()
     env = {k: v for k, v in os.environ.items() if not k.startswith("QUARVELIN_CODESIGN_")}
     if certificate:
         env["QUARVELIN_CODESIGN_CERT"], env["QUARVELIN_CODESIGN_KEY"] = map(str, certificate)
-    command = [c["cmake"], f"-DMAKENSIS={c['makensis']}", f"-DNSI={c['nsi']}", f"-DPROGRAMS_DIR={c['programs_dir']}",
+    command = [c["cmake"], f"-DMAKENSIS={c['makensis']}", f"-DNSI={c['nsi']}", f"-DPROGRAMS_DIR={programs_dir or c['programs_dir']}",
                f"-DFILES={c['files']}", f"-DSIGN_SCRIPT={c['sign_script']}", f"-DSTAGE={stage}",
                f"-DOUTPUT={output}"]
     if version:
@@ -85,6 +109,12 @@ class PlayerMachine:
     def run(self, args, timeout=300):
         return subprocess.run([os.environ["QUARVELIN_WINE_RUN"], *map(str, args)], env=self.env,
                               stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+
+    def start(self, args, env=None):
+        """Starts a Windows program without waiting. Wine runs it in the
+        process started here: its pid is the program's own (to kill it)."""
+        return subprocess.Popen([os.environ["QUARVELIN_WINE_RUN"], *map(str, args)], env=env or self.env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def expand(self, text):
         out = self.run(["cmd", "/c", "echo", text]).stdout.decode(errors="replace").strip()
