@@ -11,6 +11,7 @@
 #
 # Result for the rest of the build:
 #   QUARVELIN_UPDATE_KEYS_SOURCE       the generated source to compile
+#   QUARVELIN_UPDATE_PUBLIC_KEY_PATHS  the key files as absolute paths, in order
 #   QUARVELIN_UPDATE_KEYS_INCLUDE_DEV  TRUE when the development public key is among them
 
 set(QUARVELIN_UPDATE_URL "<HomeUrl>/desktop/update.json" CACHE STRING
@@ -73,11 +74,13 @@ quarvelin_read_update_public_key("${QUARVELIN_DEV_UPDATE_PUBLIC_KEY_FILE}" _quar
 set(QUARVELIN_UPDATE_KEYS_INCLUDE_DEV FALSE)
 set(_quarvelin_update_keys "")
 set(_quarvelin_update_key_count 0)
+set(QUARVELIN_UPDATE_PUBLIC_KEY_PATHS "")
 foreach(_quarvelin_key_file IN LISTS QUARVELIN_UPDATE_PUBLIC_KEY_FILE)
   # A relative path counts from the source tree.
   get_filename_component(_quarvelin_key_path "${_quarvelin_key_file}" ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR})
   set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_quarvelin_key_path})
   quarvelin_read_update_public_key("${_quarvelin_key_path}" _quarvelin_key)
+  list(APPEND QUARVELIN_UPDATE_PUBLIC_KEY_PATHS "${_quarvelin_key_path}")
   # The development key is recognised by its value, wherever its file lies.
   if(_quarvelin_key STREQUAL _quarvelin_dev_update_key)
     set(QUARVELIN_UPDATE_KEYS_INCLUDE_DEV TRUE)

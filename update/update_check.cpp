@@ -170,39 +170,13 @@ UpdateCheckReport Check::Download(const UpdateManifest& manifest, const std::wst
   if (!CreateFolderTree(folder)) return Refuse(L"download", L"the staging folder " + folder + L" cannot be made");
 
   const std::wstring partial = target + PartialDownloadSuffix;
-  const HttpsDownloadResult download =
-      HttpsDownloadToFile(*ParseHttpsUrl(installerUrl), HeadersFor(*ParseHttpsUrl(installerUrl)), manifest.Size, partial);
-  std::wstring failure;
-  if (download.Status != HTTP_STATUS_OK || (download.Error != 0 && !download.OverSize)) {
-    failure = L"the installer could not be downloaded: " + DescribeHttpsFailure(download.Status, download.Error) +
-              (download.Bytes > 0 ? L" after " + std::to_wstring(download.Bytes) + L" bytes" : L"");
-  } else if (download.OverSize) {
-    failure = L"the download is larger than the manifest's size of " + std::to_wstring(manifest.Size) + L" bytes";
-  } else if (download.Bytes != manifest.Size) {
-    failure = L"the download ended after " + std::to_wstring(download.Bytes) + L" of " + std::to_wstring(manifest.Size) +
-              L" bytes";
-  } else if (!download.Sha256 || Sha256Hex(*download.Sha256) != manifest.Sha256) {
-    failure = L"the download's SHA-256 does not match the manifest's";
-  }
-  if (!failure.empty()) {
-    DeleteFileW(partial.c_str());
-    return Refuse(L"download", failure);
-  }
+  const HttpsUrl from = *ParseHttpsUrl(installerUrl);  // checked https before
+  const HttpsDownloadResult download = HttpsDownloadToFile(from, HeadersFor(from), manifest.Size, partial);
+  const std::wstring failure = CheckDownload(download, manifest, partial);
+  if (!failure.empty()) return Refuse(L"download", failure);
   Say(L"download: " + std::to_wstring(download.Bytes) + L" bytes, SHA-256 matches: ok");
-
-  // One staged update at most: the one before goes, then the new one is put
-  // in place, its installer first, so that no moment shows a manifest whose
-  // installer is missing (and a stop in between leaves nothing that verifies).
-  RemoveStagedFiles(folder, true);
-  if (!MoveFileExW(partial.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ||
-      !WriteFileThroughPartial(folder, UpdateSignatureFileName, signature) ||
-      !WriteFileThroughPartial(folder, UpdateManifestFileName, manifestBytes)) {
-    const DWORD error = GetLastError();
-    DeleteFileW(partial.c_str());
-    RemoveStagedFiles(folder, false);
-    return Refuse(L"staging", L"the verified download could not be staged in " + folder + L" (error " +
-                                  std::to_wstring(error) + L")");
-  }
+  const std::wstring unstaged = StageDownload(folder, manifest.Version, partial, manifestBytes, signature);
+  if (!unstaged.empty()) return Refuse(L"staging", unstaged);
   report_.InstallerPath = target;
   Say(L"staged: " + target);
   return Finish(UpdateDecision::Staged,

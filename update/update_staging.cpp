@@ -164,6 +164,39 @@ bool WriteFileThroughPartial(const std::wstring& folder, std::wstring_view name,
   return true;
 }
 
+std::wstring CheckDownload(const HttpsDownloadResult& download, const UpdateManifest& manifest,
+                           const std::wstring& partial) {
+  std::wstring failure;
+  if (download.Status != 200 || (download.Error != 0 && !download.OverSize)) {
+    failure = L"the installer could not be downloaded: " + DescribeHttpsFailure(download.Status, download.Error) +
+              (download.Bytes > 0 ? L" after " + std::to_wstring(download.Bytes) + L" bytes" : L"");
+  } else if (download.OverSize) {
+    failure = L"the download is larger than the manifest's size of " + std::to_wstring(manifest.Size) + L" bytes";
+  } else if (download.Bytes != manifest.Size) {
+    failure = L"the download ended after " + std::to_wstring(download.Bytes) + L" of " + std::to_wstring(manifest.Size) +
+              L" bytes";
+  } else if (!download.Sha256 || Sha256Hex(*download.Sha256) != manifest.Sha256) {
+    failure = L"the download's SHA-256 does not match the manifest's";
+  }
+  if (!failure.empty()) DeleteFileW(partial.c_str());
+  return failure;
+}
+
+std::wstring StageDownload(const std::wstring& folder, const FourPartVersion& version, const std::wstring& partial,
+                           std::string_view manifestBytes, std::string_view signature) {
+  const std::wstring target = Join(folder, StagedInstallerName(version));
+  RemoveStagedFiles(folder, true);
+  if (!MoveFileExW(partial.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ||
+      !WriteFileThroughPartial(folder, UpdateSignatureFileName, signature) ||
+      !WriteFileThroughPartial(folder, UpdateManifestFileName, manifestBytes)) {
+    const DWORD error = GetLastError();
+    DeleteFileW(partial.c_str());
+    RemoveStagedFiles(folder, false);
+    return L"the verified download could not be staged in " + folder + L" (error " + std::to_wstring(error) + L")";
+  }
+  return {};
+}
+
 bool WriteHandedOffNote(const std::wstring& folder, const FourPartVersion& version) {
   return CreateFolderTree(folder) && WriteFileThroughPartial(folder, UpdateHandedOffFileName, FormatFourPartVersion(version));
 }

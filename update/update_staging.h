@@ -13,7 +13,9 @@
 #include <string_view>
 
 #include "update/four_part_version.h"
+#include "update/https_get.h"
 #include "update/manifest_signature.h"
+#include "update/update_manifest.h"
 
 namespace quarvelin {
 
@@ -48,6 +50,17 @@ void RemovePartialDownloads(const std::wstring& folder);
 bool WriteHandedOffNote(const std::wstring& folder, const FourPartVersion& version);
 std::optional<FourPartVersion> ReadHandedOffNote(const std::wstring& folder);
 bool HandedOffNoteExists(const std::wstring& folder);
+
+// Why a finished download is refused, or empty when it is exactly the
+// manifest's size with its SHA-256. A refused download's file is removed.
+std::wstring CheckDownload(const HttpsDownloadResult& download, const UpdateManifest& manifest,
+                           const std::wstring& partial);
+// Puts a verified download in place as the one staged update: whatever was
+// staged before goes, then the installer, the signature and the manifest
+// arrive in that order (so no moment shows a manifest whose installer is
+// missing). On failure nothing staged is left; the reason is returned.
+std::wstring StageDownload(const std::wstring& folder, const FourPartVersion& version, const std::wstring& partial,
+                           std::string_view manifestBytes, std::string_view signature);
 
 // Removes the manifest, signature, installers and hand-off note; the
 // *.partial downloads too unless keepPartials.
