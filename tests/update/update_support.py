@@ -117,8 +117,9 @@ def trust_authority(prefix, authority_folder):
 class UpdateServer:
     """The game server with an update folder, on https://localhost:8495."""
 
-    def __init__(self, process, ready, log):
+    def __init__(self, process, ready, log, port_lock):
         self.process = process
+        self.port_lock = port_lock
         self.ready = ready
         self.log = log
         self.control = ready["control"]["url"]
@@ -139,12 +140,37 @@ class UpdateServer:
         if self.process.poll() is None:
             self.process.terminate()
             self.process.wait(timeout=30)
+        if not self.port_lock.closed:
+            self.port_lock.close()  # the next test's server may listen now
+
+
+PORT_WAIT_S = 1800
+
+
+def _take_port(port):
+    """Waits until no other update test's server holds the port (tests run by
+    hand take turns as CTest's resource lock makes them)."""
+    UPDATE_WORK.mkdir(parents=True, exist_ok=True)
+    handle = open(UPDATE_WORK / f"port-{port}.lock", "w")
+    deadline = time.monotonic() + PORT_WAIT_S
+    while True:
+        try:
+            fcntl.flock(handle, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            return handle
+        except BlockingIOError:
+            if time.monotonic() > deadline:
+                handle.close()
+                raise AssertionError(f"port {port} stayed taken by another update test for {PORT_WAIT_S} s")
+            time.sleep(1)
 
 
 def start_server(update_dir, authority_folder, *, port=PORT, log=None):
     """Starts server/game-server.mjs for host localhost on `port`, serving
-    update_dir under /desktop/, with the authority's localhost certificate."""
+    update_dir under /desktop/, with the authority's localhost certificate.
+    Another update test's server on the same port is waited for; stop() hands
+    the port on."""
     require_tool("node", "nodejs")
+    port_lock = _take_port(port)
     authority_folder = Path(authority_folder)
     log = Path(log or authority_folder / "verdicts.jsonl")
     process = subprocess.Popen(
@@ -155,8 +181,9 @@ def start_server(update_dir, authority_folder, *, port=PORT, log=None):
         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     line = process.stdout.readline()
     if not line:
+        port_lock.close()
         raise AssertionError(f"the game server did not start on port {port}: {process.stderr.read()}")
-    return UpdateServer(process, json.loads(line), log)
+    return UpdateServer(process, json.loads(line), log, port_lock)
 
 
 def stop_server(server):
