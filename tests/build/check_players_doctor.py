@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The doctor players install cannot sign. Builds quarvelin-doctor as
-scripts/package does (the release preset, a production secret made up here, a
-studio origin) in a scratch tree, then runs it under Wine: `sign` and
+scripts/package does (the release preset, a production secret and a studio
+update key made up here, a studio origin) in a scratch tree, then runs it under Wine: `sign` and
 `sign --at SECONDS` are refused with a message that says why, its command list
 leaves sign out, and it still has --version, page and runtime. The secret lies
 in it in no form, plain or scrambled."""
@@ -29,9 +29,18 @@ def build_players_doctor(scratch):
     secret_file = os.path.join(scratch, "production-secret.hex")
     with open(secret_file, "w", encoding="ascii") as f:
         f.write(secret.hex() + "\n")
+    # A Release refuses the development update key, as it refuses the secret.
+    update_key = os.path.join(scratch, "update-key.pem")
+    update_public_key = os.path.join(scratch, "update-public-key.pem")
+    for command in (["openssl", "ecparam", "-name", "prime256v1", "-genkey", "-noout", "-out", update_key],
+                    ["openssl", "ec", "-in", update_key, "-pubout", "-out", update_public_key]):
+        made = run(command)
+        if made.returncode != 0:
+            sys.exit(f"FAIL: making a studio update key with openssl (Debian package openssl) failed: {made.stderr}")
     build = os.path.join(scratch, "build")
     configure = run(["cmake", "--preset", "release", "-B", build,
-                     f"-DQUARVELIN_SIGNING_SECRET_FILE={secret_file}", f"-DQUARVELIN_HOME_URL={STUDIO_ORIGIN}"],
+                     f"-DQUARVELIN_SIGNING_SECRET_FILE={secret_file}", f"-DQUARVELIN_HOME_URL={STUDIO_ORIGIN}",
+                     f"-DQUARVELIN_UPDATE_PUBLIC_KEY_FILE={update_public_key}"],
                     cwd=SOURCE, timeout=600)
     if configure.returncode != 0:
         sys.exit(f"FAIL: configuring the release preset failed:\n{configure.stdout}{configure.stderr}")
@@ -79,6 +88,9 @@ def main():
         expect("no command", doctor(program), 2,
                err=["page loader", "page error", "runtime [--create]", "--version"], not_err=["sign ["])
         expect("--version", doctor(program, "--version"), 0, out=["Quarvelin"])
+        # Its update check runs unsigned (the studio's host does not resolve here).
+        expect("update", doctor(program, "update", "--folder", os.path.join(scratch, "updates")), 1,
+               out=["Signed requests: none", "URL: " + STUDIO_ORIGIN + "/desktop/update.json", "Decision: refused"])
         code, out, err = doctor(program, "page", "error")
         if code != 0 or "<html" not in out.lower():
             failures.append(f"page error: exit code {code}, no page written; stderr: {err.strip()[:600]}")
