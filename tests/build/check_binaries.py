@@ -20,7 +20,7 @@ SYSTEM_DLLS = {
     "dwmapi.dll", "gdi32.dll", "gdiplus.dll", "imm32.dll", "kernel32.dll", "msvcrt.dll", "ntdll.dll",
     "ole32.dll", "oleaut32.dll", "rpcrt4.dll", "secur32.dll", "shcore.dll", "shell32.dll",
     "shlwapi.dll", "ucrtbase.dll", "user32.dll", "userenv.dll", "uxtheme.dll", "version.dll",
-    "winmm.dll", "ws2_32.dll", "tdh.dll", "combase.dll",
+    "winhttp.dll", "winmm.dll", "ws2_32.dll", "tdh.dll", "combase.dll",
 }
 RT_ICON, RT_GROUP_ICON, RT_MANIFEST = 3, 14, 24
 ICON_GROUP_ID = 101
