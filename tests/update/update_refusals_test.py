@@ -48,7 +48,9 @@ class UpdateRefusals(unittest.TestCase):
     def setUpClass(cls):
         cls.programs = support.build_localhost_programs(RUNNING_BUILD)
         cls.scratch = Path(tempfile.mkdtemp(prefix="quarvelin-update-refusals-"))
+        cls.addClassCleanup(shutil.rmtree, cls.scratch, True)
         cls.authority = support.make_test_authority(cls.scratch / "authority")
+        cls.addClassCleanup(support.stop_wine, PREFIX)
         support.trust_authority(PREFIX, cls.authority)
         support.set_bucket(PREFIX, BUCKET)
         cls.served = cls.scratch / "served"
@@ -56,12 +58,7 @@ class UpdateRefusals(unittest.TestCase):
         cls.installer = cls.scratch / INSTALLER_NAME
         cls.installer.write_bytes(b"MZ" + os.urandom(200_000))
         cls.server = support.start_server(cls.served, cls.authority)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.stop()
-        support.stop_wine(PREFIX)
-        shutil.rmtree(cls.scratch, ignore_errors=True)
+        cls.addClassCleanup(cls.server.stop)
 
     def setUp(self):
         for item in self.served.iterdir():

@@ -181,6 +181,7 @@ def start_server(update_dir, authority_folder, *, port=PORT, log=None):
         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     line = process.stdout.readline()
     if not line:
+        process.wait(timeout=30)
         port_lock.close()
         raise AssertionError(f"the game server did not start on port {port}: {process.stderr.read()}")
     return UpdateServer(process, json.loads(line), log, port_lock)
