@@ -27,6 +27,17 @@ def installed_files():
     return config()["files"].split("|")
 
 
+def older_than(version):
+    """The version one step below version (a.b.c.d)."""
+    numbers = [int(n) for n in version.split(".")]
+    for i in reversed(range(4)):
+        if numbers[i] > 0:
+            numbers[i] -= 1
+            numbers[i + 1:] = [65535] * (3 - i)
+            return ".".join(map(str, numbers))
+    raise AssertionError(f"no version below {version}")
+
+
 def make_certificate(folder):
     """A self-signed code-signing certificate and its key, made for this run
     only: (certificate PEM, key PEM)."""

@@ -4,8 +4,10 @@ the uninstall entry in place; the installed game starts with the stand-in
 runtime and shows its window; while it runs, a silent upgrade stops with exit
 code 3 and changes nothing; closed, the upgrade replaces the files in place,
 keeps the web view's data and adds the desktop shortcut when asked; the
-installed uninstaller carries a valid signature; a silent uninstall removes
-everything of ours and leaves the player's own files alone."""
+installed uninstaller carries a valid signature; the uninstall entry's quiet
+command returns the real result: 3 with nothing removed while the game runs,
+and once it is closed 0 with everything of ours removed (the player's own
+files stay)."""
 
 import shutil
 import sys
@@ -79,8 +81,8 @@ class Lifecycle(unittest.TestCase):
             "Publisher": "Tavrilo",
             "InstallLocation": install_dir,
             "DisplayIcon": f'"{install_dir}\\Quarvelin.exe",0',
-            "UninstallString": f'"{install_dir}\\uninstall.exe"',
-            "QuietUninstallString": f'"{install_dir}\\uninstall.exe" /S',
+            "UninstallString": f'"{install_dir}\\uninstall.exe" _?={install_dir}',
+            "QuietUninstallString": f'"{install_dir}\\uninstall.exe" /S _?={install_dir}',
         }
         for name, value in expected.items():
             self.assertEqual(entry.get(name), value, name)
@@ -136,16 +138,27 @@ class Lifecycle(unittest.TestCase):
         self.check_installed(self.c["version"], self.newer_stage)
         self.assertTrue(self.desktop.is_file(), "no desktop shortcut though /DESKTOPSHORTCUT asked for one")
         self.assertTrue((data / "Preferences").is_file(), "the upgrade lost the web view's data")
-        run = self.start_game("installed_newer")
-        run.stop()
-
         ok, output = s.verify_signature(self.install_dir / "uninstall.exe", self.cert)
         self.assertTrue(ok, f"the installed uninstaller does not verify:\n{output}")
 
-        # The uninstaller copies itself elsewhere and returns at once; the copy does the work.
-        self.assertEqual(self.machine.run([self.install_dir / "uninstall.exe", "/S"]).returncode, 0)
-        self.wait_until(lambda: self.entry() is None and not (self.install_dir / "uninstall.exe").exists(),
-                        "the uninstaller finished")
+        # The entry's quiet command answers with what happened: while the game runs, nothing.
+        before = {name: (self.install_dir / name).read_bytes() for name in s.installed_files()}
+        run = self.start_game("installed_newer")
+        try:
+            self.assertEqual(self.quiet_uninstall(), EXIT_GAME_RUNNING)
+            self.assertEqual({name: (self.install_dir / name).read_bytes() for name in s.installed_files()}, before)
+            self.assertEqual(self.entry().get("DisplayVersion"), self.c["version"])
+            self.assertTrue(self.start_menu.is_file())
+        finally:
+            run.stop()
+
+        # Closed: by the time it returns 0, the game and its entry are gone. Its own
+        # file goes a moment after it ends (a running program's file cannot be deleted).
+        self.assertEqual(self.quiet_uninstall(), 0)
+        self.assertIsNone(self.entry(), "the uninstall entry stayed")
+        for name in s.installed_files():
+            self.assertFalse((self.install_dir / name).exists(), f"{name} stayed")
+        self.wait_until(lambda: not (self.install_dir / "uninstall.exe").exists(), "the uninstaller is gone")
         self.wait_until(lambda: not (self.install_dir / self.c["webview_data_folder"]).exists(),
                         "the web view's data folder is gone")
         left = sorted(p.name for p in self.install_dir.iterdir())
@@ -155,8 +168,16 @@ class Lifecycle(unittest.TestCase):
         self.assertFalse(self.start_menu.exists(), "the Start-menu shortcut stayed")
         self.assertFalse(self.desktop.exists(), "the desktop shortcut stayed")
 
+    def quiet_uninstall(self):
+        """Runs the uninstall entry's QuietUninstallString; its exit code."""
+        command = self.entry()["QuietUninstallString"]
+        self.assertTrue(command.startswith('"'), command)
+        program, arguments = command[1:].split('"', 1)
+        return self.machine.run([program, *arguments.split()]).returncode
+
     def test_uninstall_of_an_untouched_install_leaves_no_folder(self):
         self.assertEqual(self.install(self.newer), 0)
+        # Run as the player's own double-click on it would: it hands over to a copy of itself.
         self.machine.run([self.install_dir / "uninstall.exe", "/S"])
         self.wait_until(lambda: not self.install_dir.exists(), "the install folder is gone")
         self.assertIsNone(self.entry())

@@ -37,17 +37,6 @@ NEWER_VERSION = "9.9.9.9"
 KILLS = 16
 
 
-def older_than(version):
-    """A version one step below version (a.b.c.d)."""
-    numbers = [int(n) for n in version.split(".")]
-    for i in reversed(range(4)):
-        if numbers[i] > 0:
-            numbers[i] -= 1
-            numbers[i + 1:] = [65535] * (3 - i)
-            return ".".join(map(str, numbers))
-    raise AssertionError(f"no version below {version}")
-
-
 class Unattended(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -60,7 +49,7 @@ class Unattended(unittest.TestCase):
         # version with other bytes; "older" is stamped below the build's own
         # version information, "newest" above it.
         for name, version, programs in [("old", None, variant), ("new", None, None),
-                                        ("older", older_than(cls.c["version"]), variant),
+                                        ("older", s.older_than(cls.c["version"]), variant),
                                         ("newest", NEWER_VERSION, variant)]:
             cls.stages[name] = cls.folder / f"{name}-stage"
             cls.installers[name] = cls.folder / f"QuarvelinSetup-{name}.exe"
