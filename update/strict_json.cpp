@@ -1,6 +1,7 @@
 #include "update/strict_json.h"
 
 #include <cstdint>
+#include <functional>
 #include <set>
 
 namespace quarvelin {

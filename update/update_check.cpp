@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <cwchar>
+
 #include "base/utf_conversion.h"
 #include "config/app_constants.h"
 #include "update/https_get.h"

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <set>
 #include <string>
 
