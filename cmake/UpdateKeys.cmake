@@ -34,8 +34,9 @@ endif()
 
 find_program(QUARVELIN_OPENSSL openssl)
 if(NOT QUARVELIN_OPENSSL)
-  message(FATAL_ERROR "The build reads the update public keys with openssl (Debian package openssl), which is missing. "
-                      "Run scripts/setup, or: apt-get install openssl")
+  message(FATAL_ERROR "The build reads the update public keys with openssl, which is missing. On Debian run "
+                      "scripts/setup, or: apt-get install openssl; on Windows put the openssl.exe that comes with "
+                      "Git for Windows on the PATH, or give -DQUARVELIN_OPENSSL=<path to openssl.exe>.")
 endif()
 
 # quarvelin_read_update_public_key(<file> <out-var>): the key's X then Y as 128
