@@ -69,8 +69,9 @@ SetCompressor /SOLID lzma
 !define INCOMPLETE_MARKER "@QUARVELIN_PRODUCT_NAME@.install-incomplete"
 ; MoveFileExW: MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH.
 !define MOVE_REPLACE_WRITE_THROUGH 9
-; Tries of a refused move, 100 ms apart.
+; Tries of a refused move, and looks at a locked game with no window, 100 ms apart.
 !define REPLACE_ATTEMPTS 50
+!define LOCKED_FILE_ATTEMPTS 30
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -134,11 +135,16 @@ LangString RuntimeMissing ${LANG_POLISH} "${PRODUCT} jest zainstalowany, ale nie
 ; Asks the player to close a running game; in silent mode, or when the player
 ; gives up, stops with EXIT_GAME_RUNNING before a single file is touched. A
 ; game is running when its window exists or its executable cannot be opened
-; for writing (Windows locks a running program's file).
+; for writing (Windows locks a running program's file). A locked file with no
+; window is looked at again for a few seconds: a program that has just ended
+; (an installer or doctor a moment ago) may hold it a little longer.
 !macro GAME_NOT_RUNNING_CHECK un
   Function ${un}EnsureGameNotRunning
     Push $0
+    Push $1
     retry:
+      StrCpy $1 0
+      again:
       FindWindow $0 "${SHELL_WINDOW_CLASS}"
       ${If} $0 == 0
       ${AndIf} ${FileExists} "$INSTDIR\${SHELL_EXE}"
@@ -146,6 +152,11 @@ LangString RuntimeMissing ${LANG_POLISH} "${PRODUCT} jest zainstalowany, ale nie
         FileOpen $0 "$INSTDIR\${SHELL_EXE}" a
         ${If} ${Errors}
           StrCpy $0 1
+          IntOp $1 $1 + 1
+          ${If} $1 < ${LOCKED_FILE_ATTEMPTS}
+            Sleep 100
+            Goto again
+          ${EndIf}
         ${Else}
           FileClose $0
           StrCpy $0 0
@@ -156,6 +167,7 @@ LangString RuntimeMissing ${LANG_POLISH} "${PRODUCT} jest zainstalowany, ale nie
         SetErrorLevel ${EXIT_GAME_RUNNING}
         Quit
       ${EndIf}
+    Pop $1
     Pop $0
   FunctionEnd
 !macroend
