@@ -45,6 +45,13 @@ def file_version(path):
     return f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
 
 
+def running(program):
+    """Whether a process whose command line names `program` runs (Wine's
+    processes show their Windows command lines)."""
+    listing = subprocess.run(["ps", "-eo", "args"], capture_output=True, text=True).stdout
+    return any(program in line for line in listing.splitlines())
+
+
 def build_installer(programs, version, output):
     """The installer of one localhost build, made the way the product's is."""
     config = json.loads((u.LOCALHOST_BUILD / "installer" / "installer_build.json").read_text())
@@ -156,6 +163,9 @@ class UpdateEndToEnd(unittest.TestCase):
                              f"{name} is not the newer build's")
         self.assertEqual(file_version(self.install_dir / "Quarvelin.exe"), self.newer_version)
         self.assertEqual(self.staged_installers(), [], "the staged installer stayed in the staging folder")
+        # A start while the installer is still at work (it checks the game's
+        # runtime at its end) leaves the hand-off alone; wait for it to end.
+        self.wait_until(lambda: not running("QuarvelinSetup-"), "the installer has ended", 120)
 
         # The next start is the newer version; it clears the folder the
         # installer ran from, which could not go while it ran.
@@ -169,6 +179,49 @@ class UpdateEndToEnd(unittest.TestCase):
         self.assertEqual(run.close_and_wait(timeout=30), 0)
         self.assertEqual(self.staged_installers(), [], "the newer version staged itself again")
         self.assertEqual(file_version(self.install_dir / "Quarvelin.exe"), self.newer_version)
+
+    def test_a_start_after_an_update_install_cut_short_finishes_it_and_the_newer_game_starts(self):
+        # What an update install killed while it replaced files leaves: the
+        # hand-off (its signed manifest and installer, and the note of its
+        # version) and the installer's marker beside the programs, some of
+        # which may already be the newer ones.
+        applying = self.staging / "Applying"
+        u.make_manifest(applying, self.newer_installer, self.newer_version)
+        (applying / "handed-off").write_text(self.newer_version)
+        (self.install_dir / "Quarvelin.install-incomplete").write_bytes(b"")
+        shutil.copyfile(self.newer_programs / "tavrilo_logo.png", self.install_dir / "tavrilo_logo.png")
+        self.serve()  # the newer game checks for updates too, and finds none
+
+        starting = h.ShellRun("update_e2e_repair", PLAYER, extra_env={"WINEDEBUG": "warn+debugstr"})
+        self.run_ = starting
+        starting.start(program=self.install_dir / "Quarvelin.exe")
+        # The older program hands over at once: no window, no web view.
+        self.assertEqual(starting.process.wait(timeout=60), 0)
+        self.assertEqual(starting.calls("Factory"), [], "the cut-short install's start brought a web view up")
+        self.assertTrue(any("was cut short" in line for line in self.debugger_lines()), self.debugger_lines())
+
+        self.wait_until(lambda: (self.machine.registry_values(UNINSTALL_KEY) or {}).get("DisplayVersion")
+                        == self.newer_version and not (self.install_dir / "Quarvelin.install-incomplete").exists(),
+                        "the installer finished the install", timeout=240)
+        for name in INSTALLED_FILES:
+            self.assertEqual((self.install_dir / name).read_bytes(), (self.newer_programs / name).read_bytes(),
+                             f"{name} is not the newer build's")
+        # The installer starts the game again: the newer one, with its window.
+        info = starting.info()
+        self.assertTrue(info.get("visible"), f"the finished install did not start the game: {info}")
+        self.wait_until(lambda: any("up to date (" + self.newer_version in line for line in self.debugger_lines()),
+                        "the relaunched game, the newer version, finds itself up to date", timeout=90)
+        starting.probe("close")
+        self.wait_until(lambda: not running("Quarvelin.exe") and not running("QuarvelinSetup-"),
+                        "the game and the installer have ended", 60)
+        said = self.debugger_lines()
+        # The hand-off goes at the first start that finds the installer gone:
+        # the relaunched game's, or the one after.
+        if applying.exists():
+            self.start_installed_game("update_e2e_after_repair")
+            self.wait_until(lambda: not applying.exists(), "the next start cleared the hand-off", timeout=60)
+            said += self.debugger_lines()
+        self.assertTrue(any(f"update: {self.newer_version} is installed" in line for line in said), said)
 
     def test_an_installer_with_one_changed_byte_is_refused_and_the_game_stays_as_it_was(self):
         tampered = bytearray(self.newer_installer.read_bytes())
