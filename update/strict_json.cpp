@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <utility>
 
 namespace quarvelin {
 
@@ -145,7 +146,7 @@ class Reader {
       SkipWhitespace();
       JsonValue member;
       if (!ReadValue(member, depth)) return false;
-      value.Members.emplace_back(std::move(name), std::move(member));
+      value.Members.push_back(JsonMember{std::move(name), std::move(member)});
       SkipWhitespace();
       if (AtEnd()) return Fail("the object is not closed");
       if (Peek() == '}') {

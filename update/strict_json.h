@@ -10,10 +10,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace quarvelin {
+
+// A named member of an object. Its own type, not a std::pair: a pair that
+// holds the very value type it is a member of is not complete where the
+// standard library's traits look at it, and some compilers refuse that.
+struct JsonMember;
 
 struct JsonValue {
   enum class Kind { Null, Boolean, Number, String, Array, Object };
@@ -21,10 +25,15 @@ struct JsonValue {
   bool Boolean = false;
   std::string Text;  // a String's UTF-8 value, or a Number exactly as written
   std::vector<JsonValue> Items;
-  std::vector<std::pair<std::string, JsonValue>> Members;  // in the order written
+  std::vector<JsonMember> Members;  // in the order written
 
   // The member of an Object with that name, or null.
   const JsonValue* Find(std::string_view name) const;
+};
+
+struct JsonMember {
+  std::string Name;
+  JsonValue Value;
 };
 
 struct JsonParse {
