@@ -104,9 +104,19 @@ bool RemoveStagedFiles(const std::wstring& folder, bool keepPartials) {
   return clear;
 }
 
+bool IsAbsoluteFolderPath(std::wstring_view path) {
+  const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  const bool drive = path.size() >= 3 && ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
+                     path[1] == L':' && separator(path[2]);
+  const bool share = path.size() >= 3 && separator(path[0]) && separator(path[1]) && !separator(path[2]);
+  return drive || share;
+}
+
 std::wstring UpdatesFolderPath() {
   const std::optional<std::wstring> localAppData = ReadEnvironmentVariable(L"LOCALAPPDATA");
-  if (!localAppData || localAppData->empty()) return {};
+  // A relative or drive-relative value would put the installer the shell
+  // runs in whatever folder the game was started from.
+  if (!localAppData || !IsAbsoluteFolderPath(*localAppData)) return {};
   return Join(*localAppData, UpdatesFolder);
 }
 

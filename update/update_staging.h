@@ -19,8 +19,12 @@
 
 namespace quarvelin {
 
-// %LOCALAPPDATA%\Quarvelin\Updates; empty when LOCALAPPDATA is not set.
+// %LOCALAPPDATA%\Quarvelin\Updates; empty when LOCALAPPDATA is not set or
+// is not an absolute path (a drive's root folder or a share).
 std::wstring UpdatesFolderPath();
+// "X:\..." or "\\server\..." (either slash): not relative to the current
+// folder or drive.
+bool IsAbsoluteFolderPath(std::wstring_view path);
 // "QuarvelinSetup-<version>.exe"
 std::wstring StagedInstallerName(const FourPartVersion& version);
 

@@ -233,6 +233,35 @@ TEST(Staging, TheUpdatesFolderIsUnderLocalAppData) {
   EXPECT_EQ(StagedInstallerName(FourPartVersion{{1, 2, 3, 4}}), L"QuarvelinSetup-1.2.3.4.exe");
 }
 
+// Whatever LOCALAPPDATA holds, the staging folder is an absolute path or
+// none: never one that counts from the folder the game was started from.
+struct LocalAppDataCase {
+  const char* Name;
+  const wchar_t* Value;  // null: not set
+  const wchar_t* Folder;
+};
+void PrintTo(const LocalAppDataCase& c, std::ostream* out) { *out << c.Name; }
+class OddLocalAppData : public testing::TestWithParam<LocalAppDataCase> {};
+TEST_P(OddLocalAppData, GivesAnAbsoluteFolderOrNone) {
+  wchar_t saved[MAX_PATH] = {};
+  ASSERT_GT(GetEnvironmentVariableW(L"LOCALAPPDATA", saved, MAX_PATH), 0u);
+  ASSERT_TRUE(SetEnvironmentVariableW(L"LOCALAPPDATA", GetParam().Value));
+  const std::wstring folder = UpdatesFolderPath();
+  SetEnvironmentVariableW(L"LOCALAPPDATA", saved);
+  EXPECT_EQ(folder, GetParam().Folder);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Staging, OddLocalAppData,
+    testing::Values(LocalAppDataCase{"not_set", nullptr, L""}, LocalAppDataCase{"empty", L"", L""},
+                    LocalAppDataCase{"relative", L"AppData\\Local", L""},
+                    LocalAppDataCase{"drive_relative", L"C:AppData", L""},
+                    LocalAppDataCase{"rooted_without_a_drive", L"\\Users\\me", L""},
+                    LocalAppDataCase{"a_drive_alone", L"C:", L""},
+                    LocalAppDataCase{"a_drive_root", L"C:\\", L"C:\\Quarvelin\\Updates"},
+                    LocalAppDataCase{"forward_slashes", L"D:/Users/me", L"D:/Users/me\\Quarvelin\\Updates"},
+                    LocalAppDataCase{"a_share", L"\\\\server\\home", L"\\\\server\\home\\Quarvelin\\Updates"}),
+    [](const testing::TestParamInfo<LocalAppDataCase>& info) { return std::string(info.param.Name); });
+
 // The checks that need no server: the ones before the first request, and a
 // server that is not there (nothing listens on port 1), which leaves a staged
 // update as it was.
