@@ -25,12 +25,13 @@ std::wstring Widen(std::string_view ascii) { return Utf8ToWide(ascii); }
 std::wstring FormatUtc(std::int64_t unixSeconds) {
   constexpr std::int64_t TicksPerSecond = 10'000'000;
   constexpr std::int64_t UnixEpochTicks = 116'444'736'000'000'000;
+  // Checked before the arithmetic: a manifest may name any second up to
+  // 2^53, whose ticks do not fit in 64 bits.
+  if (unixSeconds < 0 || unixSeconds > 253'402'300'799) return std::to_wstring(unixSeconds);
   const std::int64_t ticks = unixSeconds * TicksPerSecond + UnixEpochTicks;
   FILETIME time{static_cast<DWORD>(ticks & 0xFFFFFFFF), static_cast<DWORD>(ticks >> 32)};
   SYSTEMTIME utc{};
-  if (unixSeconds < 0 || unixSeconds > 253'402'300'799 || !FileTimeToSystemTime(&time, &utc)) {
-    return std::to_wstring(unixSeconds);
-  }
+  if (!FileTimeToSystemTime(&time, &utc)) return std::to_wstring(unixSeconds);
   wchar_t text[40];
   swprintf(text, 40, L"%04u-%02u-%02u %02u:%02u:%02u UTC", utc.wYear, utc.wMonth, utc.wDay, utc.wHour, utc.wMinute,
            utc.wSecond);
@@ -75,7 +76,7 @@ UpdateCheckReport Check::Run() {
   if (in_.ManifestUrl.empty()) return Finish(UpdateDecision::Off, L"updates are off");
   const std::optional<HttpsUrl> manifestUrl = ParseHttpsUrl(in_.ManifestUrl);
   if (!manifestUrl) return Refuse(L"URL", L"the update URL " + in_.ManifestUrl + L" is not https");
-  if (in_.StagingFolder.empty()) return Refuse(L"staging", L"there is no staging folder (LOCALAPPDATA is not set)");
+  if (in_.StagingFolder.empty()) return Refuse(L"staging", L"there is no staging folder (LOCALAPPDATA is not set, or not an absolute path)");
   RemovePartialDownloads(in_.StagingFolder);
 
   // 1. At most 64 KiB: one byte more is read to tell.
@@ -168,6 +169,18 @@ UpdateCheckReport Check::Download(const UpdateManifest& manifest, const std::wst
     report_.InstallerPath = staged->InstallerPath;
     return Finish(UpdateDecision::Staged, L"version " + FormatFourPartVersionWide(manifest.Version) +
                                               L" is staged: " + staged->InstallerPath);
+  }
+  // An older manifest, still signed and current, must not swap a newer
+  // staged update out: whoever answers for the URL could otherwise hand an
+  // install back the version that a newer one was made to fix.
+  if (staged && staged->Version > manifest.Version) {
+    Say(L"download: the newer " + FormatFourPartVersionWide(staged->Version) +
+        L" is already staged and verified; it stays: ok");
+    report_.InstallerPath = staged->InstallerPath;
+    return Finish(UpdateDecision::Staged, L"version " + FormatFourPartVersionWide(staged->Version) +
+                                              L" stays staged (the manifest names the older " +
+                                              FormatFourPartVersionWide(manifest.Version) + L"): " +
+                                              staged->InstallerPath);
   }
   if (!CreateFolderTree(folder)) return Refuse(L"download", L"the staging folder " + folder + L" cannot be made");
 
