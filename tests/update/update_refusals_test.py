@@ -26,6 +26,7 @@ RUNNING_BUILD = 20
 RUNNING = support.version_of(RUNNING_BUILD)
 NEWER = support.version_of(RUNNING_BUILD + 1)
 LOWER = support.version_of(RUNNING_BUILD - 1)
+NEWEST = support.version_of(RUNNING_BUILD + 2)
 BUCKET = 50
 INSTALLER_NAME = f"QuarvelinSetup-{NEWER}.exe"
 
@@ -201,6 +202,39 @@ class UpdateRefusals(unittest.TestCase):
         for name in ("update.json", "update.json.sig", INSTALLER_NAME):
             self.assertEqual((self.staging / name).read_bytes(), (self.served / name).read_bytes(), name)
         self.assertEqual((self.staging / INSTALLER_NAME).read_bytes(), self.installer.read_bytes())
+
+    def test_an_older_manifest_does_not_swap_out_a_newer_staged_update(self):
+        # A manifest that is signed, current and above the running version,
+        # but older than what is staged: replayed by whoever answers for the
+        # URL, it must not hand the install back the version a newer one fixed.
+        newest = self.scratch / f"QuarvelinSetup-{NEWEST}.exe"
+        newest.write_bytes(b"MZ" + os.urandom(150_000))
+        support.make_manifest(self.served, newest, NEWEST)
+        code, output = self.check()
+        self.assertEqual(code, EXIT_STAGED, output)
+        staged = {p.name: p.read_bytes() for p in self.staging.iterdir()}
+        self.assertEqual(sorted(staged), sorted(["update.json", "update.json.sig", newest.name]))
+
+        for item in self.served.iterdir():
+            item.unlink()
+        self.good()
+        code, output = self.check()
+        self.assertEqual(code, EXIT_STAGED, output)
+        self.assertRegex(output, re.compile(rf"^Decision: update staged: .*{re.escape(NEWEST)}", re.MULTILINE), output)
+        self.assertEqual({p.name: p.read_bytes() for p in self.staging.iterdir()}, staged,
+                         "the staged update is still the newer one, byte for byte")
+
+    def test_text_from_a_manifest_reaches_the_terminal_without_control_characters(self):
+        # Escape sequences in a field the doctor repeats would retitle the
+        # window, clear the screen or hide the lines before them.
+        self.crafted(installer="\x1b]0;owned\x07\x1b[2J\x1b[1A\u202eexe.QuarvelinSetup")
+        code, output = self.check()
+        self.assertEqual(code, EXIT_REFUSED, output)
+        self.assertRegex(output, re.compile(r"^Verdict: installer: .*malformed.*: refused", re.MULTILINE), output)
+        for character in ("\x1b", "\x07", "\u202e"):
+            self.assertNotIn(character, output, f"{character!r} reached the terminal:\n{output!r}")
+        self.assertIn("\\u001b]0;owned\\u0007\\u001b[2J", output, "shown as escapes instead")
+        self.assertIn("\\u202e", output)
 
 
 if __name__ == "__main__":

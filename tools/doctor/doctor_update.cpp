@@ -5,9 +5,11 @@
 // shell would, but never runs it.
 #include <windows.h>
 
+#include <cwchar>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "base/utf_conversion.h"
 #include "config/app_constants.h"
@@ -30,8 +32,29 @@ constexpr int ExitNothingToDo = 0;
 constexpr int ExitStaged = 10;
 constexpr int ExitRefused = 1;
 
+// Text that came from a server, a manifest or a policy, made safe to show on
+// a terminal: control characters (which could move the cursor, retitle the
+// window or clear earlier lines) and the marks that reorder text are written
+// as \uXXXX instead.
+std::wstring Printable(std::wstring_view text) {
+  std::wstring shown;
+  shown.reserve(text.size());
+  for (const wchar_t c : text) {
+    const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+    const bool reorders = (c >= 0x200E && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    if (!control && !reorders) {
+      shown += c;
+      continue;
+    }
+    wchar_t escaped[8];
+    swprintf(escaped, 8, L"\\u%04x", static_cast<unsigned>(c));
+    shown += escaped;
+  }
+  return shown;
+}
+
 void Line(std::wstring_view name, std::wstring_view value) {
-  WriteOut(WideToUtf8(std::wstring(name) + L": " + std::wstring(value) + L"\n"));
+  WriteOut(WideToUtf8(std::wstring(name) + L": " + Printable(value) + L"\n"));
 }
 
 // The headers of a request: signed, like the shell's, on the game's origin in
@@ -58,7 +81,17 @@ HttpHeaders HeadersFor(const HttpsUrl& url) {
 int RunUpdateCommand(std::span<const std::wstring_view> args) {
   std::wstring folder;
   if (args.size() == 2 && args[0] == L"--folder" && !args[1].empty()) {
-    folder = std::wstring(args[1]);
+    // Made absolute once, so that every step works on the same folder.
+    const std::wstring given(args[1]);
+    std::wstring full(MAX_PATH, L'\0');
+    DWORD length = GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length >= full.size()) {
+      full.resize(length);
+      length = GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    }
+    if (length == 0 || length >= full.size()) return UsageError("update --folder: the path cannot be made absolute");
+    full.resize(length);
+    folder = std::move(full);
   } else if (!args.empty()) {
     return UsageError("update takes only --folder PATH");
   } else {
@@ -75,7 +108,7 @@ int RunUpdateCommand(std::span<const std::wstring_view> args) {
     Line(L"Decision", L"refused: " + choice.Problem);
     return ExitRefused;
   }
-  Line(L"Staging folder", folder.empty() ? L"(none: LOCALAPPDATA is not set)" : folder);
+  Line(L"Staging folder", folder.empty() ? L"(none: LOCALAPPDATA is not set, or not an absolute path)" : folder);
   const std::span<const UpdatePublicKey> keys = CarriedUpdateKeys();
   Line(L"Carried keys", std::to_wstring(keys.size()));
   Line(L"Signed requests", QUARVELIN_DOCTOR_SIGNS ? L"to " + std::wstring(HomeUrl) + L" (development build)"
