@@ -33,10 +33,22 @@ std::wstring ApplyingFolder(const std::wstring& stagingFolder) {
   return stagingFolder + L"\\" + UpdateApplyingFolderName;
 }
 
+// Left in the hand-off folder by the start that ran its installer again.
+constexpr wchar_t RepairTriedFileName[] = L"repair-tried";
+
+std::wstring RepairTriedPath(const std::wstring& applying) { return applying + L"\\" + RepairTriedFileName; }
+
+bool MarkRepairTried(const std::wstring& applying) {
+  const UniqueFile note(CreateFileW(RepairTriedPath(applying).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  return static_cast<bool>(note);
+}
+
 // The hand-off folder holds only what the updater put there; its installer
 // may still be running (it cannot be deleted then) and goes at a later start.
 void RemoveApplyingFolder(const std::wstring& applying) {
   RemoveStagedUpdate(applying);
+  DeleteFileW(RepairTriedPath(applying).c_str());
   RemoveDirectoryW(applying.c_str());
 }
 
@@ -66,7 +78,10 @@ bool StartInstaller(const std::wstring& installer, bool relaunch) {
 
 EarlierUpdateStep NextStepForEarlierUpdate(const EarlierUpdateFacts& facts) {
   if (facts.SetupRunning) return EarlierUpdateStep::None;
-  if (facts.InstallIncomplete && facts.ApplyingVerified) return EarlierUpdateStep::Repair;
+  // Once only: an installer that cannot finish (a file it can never replace)
+  // must not turn every start into another hand-over, or the player could
+  // never play. The program it left is still whole: it is moved in last.
+  if (facts.InstallIncomplete && facts.ApplyingVerified && !facts.RepairTried) return EarlierUpdateStep::Repair;
   if (facts.ApplyingPresent) {
     return facts.HandedOffVersion && facts.Running >= *facts.HandedOffVersion ? EarlierUpdateStep::Installed
                                                                               : EarlierUpdateStep::Failed;
@@ -99,6 +114,7 @@ bool SettleEarlierUpdate() {
     handedOff = FindVerifiedStagedUpdate(applying, CarriedUpdateKeys(), facts.Running);
     facts.ApplyingVerified = handedOff.has_value();
     facts.HandedOffVersion = ReadHandedOffNote(applying);
+    facts.RepairTried = FileExists(RepairTriedPath(applying));
   }
   const std::wstring version =
       facts.HandedOffVersion ? FormatFourPartVersionWide(*facts.HandedOffVersion) : std::wstring(L"(unknown)");
@@ -109,6 +125,8 @@ bool SettleEarlierUpdate() {
     case EarlierUpdateStep::Repair:
       WriteDebugLine(L"Quarvelin: update: the install of " + version +
                      L" was cut short; running its installer again to finish it");
+      // Without the note the next start could hand over again and again.
+      if (!MarkRepairTried(applying)) return false;
       return StartInstaller(handedOff->InstallerPath, /*relaunch=*/true);
     case EarlierUpdateStep::Installed:
       WriteDebugLine(L"Quarvelin: update: " + version + L" is installed; its installer's files are removed");

@@ -27,12 +27,13 @@ struct EarlierUpdateFacts {
   bool SetupRunning = false;       // an installer or uninstaller holds its mutex
   bool ApplyingPresent = false;    // an earlier run handed an update over
   bool ApplyingVerified = false;   // ...and its installer verifies again, newer than this program
+  bool RepairTried = false;        // an earlier start already ran it again to finish the install
   std::optional<FourPartVersion> HandedOffVersion;
 };
 
 enum class EarlierUpdateStep {
   None,                     // nothing to settle, or an installer is at work
-  Repair,                   // an install was cut short: run the handed-off installer again
+  Repair,                   // an install was cut short: run the handed-off installer again (once)
   Installed,                // the handed-off update is what runs now: clear its files
   Failed,                   // it did not install: the old version runs; clear its files
   IncompleteWithoutUpdate,  // cut short, and no verified installer to finish it with

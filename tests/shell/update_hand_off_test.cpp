@@ -17,7 +17,7 @@ struct EarlierUpdateCase {
 };
 
 EarlierUpdateFacts Facts(FourPartVersion running, bool incomplete, bool setupRunning, bool applying, bool verified,
-                         std::optional<FourPartVersion> handedOff) {
+                         std::optional<FourPartVersion> handedOff, bool repairTried = false) {
   EarlierUpdateFacts facts;
   facts.Running = running;
   facts.InstallIncomplete = incomplete;
@@ -25,6 +25,7 @@ EarlierUpdateFacts Facts(FourPartVersion running, bool incomplete, bool setupRun
   facts.ApplyingPresent = applying;
   facts.ApplyingVerified = verified;
   facts.HandedOffVersion = handedOff;
+  facts.RepairTried = repairTried;
   return facts;
 }
 
@@ -43,6 +44,10 @@ INSTANTIATE_TEST_SUITE_P(
         EarlierUpdateCase{"installer_at_work", Facts(Old, true, true, true, true, New), EarlierUpdateStep::None},
         EarlierUpdateCase{"cut_short_with_a_verified_installer", Facts(Old, true, false, true, true, New),
                           EarlierUpdateStep::Repair},
+        // The installer ran again and still could not finish: the start goes
+        // on with the whole program that is there, and the hand-off goes.
+        EarlierUpdateCase{"cut_short_again_after_a_repair", Facts(Old, true, false, true, true, New, true),
+                          EarlierUpdateStep::Failed},
         EarlierUpdateCase{"the_new_version_runs", Facts(New, false, false, true, false, New),
                           EarlierUpdateStep::Installed},
         EarlierUpdateCase{"a_later_version_runs", Facts(FourPartVersion{{1, 3, 0, 0}}, false, false, true, false, New),
