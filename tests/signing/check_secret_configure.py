@@ -28,11 +28,24 @@ def write(name, text):
     return path
 
 
-def configure(secret_file=None, build_type="RelWithDebInfo", allow_dev="OFF"):
+def studio_update_key():
+    """A P-256 public key that is not the development one: a Release refuses
+    the development update key just as it refuses the development secret."""
+    private = os.path.join(scratch, "update-key.pem")
+    public = os.path.join(scratch, "update-public-key.pem")
+    subprocess.run(["openssl", "ecparam", "-name", "prime256v1", "-genkey", "-noout", "-out", private], check=True,
+                   capture_output=True)
+    subprocess.run(["openssl", "ec", "-in", private, "-pubout", "-out", public], check=True, capture_output=True)
+    return public
+
+
+def configure(secret_file=None, build_type="RelWithDebInfo", allow_dev="OFF", update_key=None):
     command = ["cmake", "-S", SOURCE, "-B", build, "-G", "Ninja", f"--toolchain={TOOLCHAIN}",
                "-DQUARVELIN_BUILD_TESTS=OFF", f"-DCMAKE_BUILD_TYPE={build_type}",
                f"-DQUARVELIN_ALLOW_DEV_SECRET={allow_dev}", "-DQUARVELIN_HOME_URL=https://play.quarvelin-studio.test",
                f"-DQUARVELIN_SIGNING_SECRET_FILE={secret_file or DEV_SECRET_FILE}"]
+    if update_key:
+        command.append(f"-DQUARVELIN_UPDATE_PUBLIC_KEY_FILE={update_key}")
     result = subprocess.run(command, capture_output=True, text=True, timeout=300)
     # CMake wraps long messages; compare with the white space folded.
     return result.returncode, " ".join((result.stdout + result.stderr).split())
@@ -86,7 +99,7 @@ try:
     expect("Release with the development secret, allowed",
            configure(DEV_SECRET_FILE, build_type="Release", allow_dev="ON"), True,
            "carries the development signing secret")
-    expect("Release with a custom secret", configure(custom, build_type="Release"), True,
+    expect("Release with a custom secret", configure(custom, build_type="Release", update_key=studio_update_key()), True,
            f"Quarvelin signing secret: from {custom}")
 finally:
     shutil.rmtree(scratch, ignore_errors=True)
