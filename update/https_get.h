@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,10 @@
 #include "update/update_cng.h"
 
 namespace quarvelin {
+
+// The extra headers of one request, asked for each URL a redirect leads to,
+// so that headers meant for one origin never travel to another.
+using RequestHeaders = std::function<HttpHeaders(const HttpsUrl&)>;
 
 struct HttpsGetResult {
   DWORD Status = 0;        // the HTTP status; 0 when no answer came
@@ -23,7 +28,12 @@ struct HttpsGetResult {
 };
 // The body, at most `cap` bytes: one byte more is read to tell "exactly cap"
 // from "over", and nothing after that.
-HttpsGetResult HttpsGetCapped(const HttpsUrl& url, const HttpHeaders& headers, std::size_t cap);
+//
+// Redirects are followed here, not by WinHTTP: only to https, at most a few
+// times, each hop with its own headers. Each request has an overall deadline
+// that grows with the bytes it may read, so a server that answers a byte at a
+// time cannot hold the caller for ever.
+HttpsGetResult HttpsGetCapped(const HttpsUrl& url, const RequestHeaders& headers, std::size_t cap);
 
 struct HttpsDownloadResult {
   DWORD Status = 0;
@@ -35,8 +45,11 @@ struct HttpsDownloadResult {
 // Writes the body to `path` (created anew), reading no more than
 // expectedSize + 1 bytes; the caller checks size and digest and deletes the
 // file when they do not match.
-HttpsDownloadResult HttpsDownloadToFile(const HttpsUrl& url, const HttpHeaders& headers, std::uint64_t expectedSize,
+HttpsDownloadResult HttpsDownloadToFile(const HttpsUrl& url, const RequestHeaders& headers, std::uint64_t expectedSize,
                                         const std::wstring& path);
+
+// How long a request that may read `bytes` may take in all, in milliseconds.
+std::uint64_t RequestDeadlineMs(std::uint64_t bytes) noexcept;
 
 std::wstring DescribeHttpsFailure(DWORD status, DWORD error);
 

@@ -64,7 +64,6 @@ class Check {
     Say(what + L": " + reason + L": refused");
     return Finish(UpdateDecision::Refused, std::move(reason));
   }
-  HttpHeaders HeadersFor(const HttpsUrl& url) const { return in_.Headers ? in_.Headers(url) : HttpHeaders{}; }
   UpdateCheckReport Download(const UpdateManifest& manifest, const std::wstring& installerUrl,
                              const std::string& manifestBytes, const std::string& signature);
 
@@ -80,7 +79,7 @@ UpdateCheckReport Check::Run() {
   RemovePartialDownloads(in_.StagingFolder);
 
   // 1. At most 64 KiB: one byte more is read to tell.
-  const HttpsGetResult fetched = HttpsGetCapped(*manifestUrl, HeadersFor(*manifestUrl), MaxUpdateManifestBytes);
+  const HttpsGetResult fetched = HttpsGetCapped(*manifestUrl, in_.Headers, MaxUpdateManifestBytes);
   if (fetched.Status != HTTP_STATUS_OK || fetched.Error != 0) {
     return Refuse(L"manifest", L"the manifest could not be fetched: " + DescribeHttpsFailure(fetched.Status, fetched.Error));
   }
@@ -94,7 +93,7 @@ UpdateCheckReport Check::Run() {
   const std::wstring signatureUrlText = SignatureUrl(in_.ManifestUrl);
   const std::optional<HttpsUrl> signatureUrl = ParseHttpsUrl(signatureUrlText);
   if (!signatureUrl) return Refuse(L"signature", L"the signature URL " + signatureUrlText + L" is not https");
-  const HttpsGetResult signature = HttpsGetCapped(*signatureUrl, HeadersFor(*signatureUrl), MaxSignatureBytes);
+  const HttpsGetResult signature = HttpsGetCapped(*signatureUrl, in_.Headers, MaxSignatureBytes);
   if (signature.Status != HTTP_STATUS_OK || signature.Error != 0) {
     return Refuse(L"signature",
                   L"the signature could not be fetched: " + DescribeHttpsFailure(signature.Status, signature.Error));
@@ -186,7 +185,7 @@ UpdateCheckReport Check::Download(const UpdateManifest& manifest, const std::wst
 
   const std::wstring partial = target + PartialDownloadSuffix;
   const HttpsUrl from = *ParseHttpsUrl(installerUrl);  // checked https before
-  const HttpsDownloadResult download = HttpsDownloadToFile(from, HeadersFor(from), manifest.Size, partial);
+  const HttpsDownloadResult download = HttpsDownloadToFile(from, in_.Headers, manifest.Size, partial);
   const std::wstring failure = CheckDownload(download, manifest, partial);
   if (!failure.empty()) return Refuse(L"download", failure);
   Say(L"download: " + std::to_wstring(download.Bytes) + L" bytes, SHA-256 matches: ok");
