@@ -42,8 +42,9 @@ struct UpdateCheckInput {
   std::wstring StagingFolder;                // usually UpdatesFolderPath()
   unsigned Bucket = 0;                       // 0..99, usually ReadOrDrawUpdateBucket()
   std::int64_t NowUnixSeconds = 0;
-  // The extra headers of each request, asked once per request (so a
-  // signature is fresh); may be empty.
+  // The extra headers of each request, asked once per request and again for
+  // each URL a redirect leads to (so a signature is fresh, and headers for one
+  // origin go to no other); may be empty.
   std::function<HttpHeaders(const HttpsUrl&)> Headers;
   // Each verdict as it is reached ("signature: verifies under carried key 1
   // of 2"); may be empty.
