@@ -111,7 +111,11 @@ bool SettleEarlierUpdate() {
   facts.ApplyingPresent = FolderExists(applying);
   std::optional<StagedUpdate> handedOff;
   if (facts.ApplyingPresent) {
-    handedOff = FindVerifiedStagedUpdate(applying, CarriedUpdateKeys(), facts.Running);
+    // Not older, rather than newer: an install cut short after the new
+    // program was moved in runs the new version already, and is finished by
+    // installing that version again.
+    handedOff = FindVerifiedStagedUpdate(applying, CarriedUpdateKeys(), facts.Running,
+                                         StagedVersionRule::NotOlderThanRunning);
     facts.ApplyingVerified = handedOff.has_value();
     facts.HandedOffVersion = ReadHandedOffNote(applying);
     facts.RepairTried = FileExists(RepairTriedPath(applying));

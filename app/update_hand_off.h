@@ -26,7 +26,7 @@ struct EarlierUpdateFacts {
   bool InstallIncomplete = false;  // the installer's marker lies beside the program
   bool SetupRunning = false;       // an installer or uninstaller holds its mutex
   bool ApplyingPresent = false;    // an earlier run handed an update over
-  bool ApplyingVerified = false;   // ...and its installer verifies again, newer than this program
+  bool ApplyingVerified = false;   // ...and its installer verifies again, not older than this program
   bool RepairTried = false;        // an earlier start already ran it again to finish the install
   std::optional<FourPartVersion> HandedOffVersion;
 };

@@ -126,7 +126,7 @@ std::wstring StagedInstallerName(const FourPartVersion& version) {
 
 std::optional<StagedUpdate> FindVerifiedStagedUpdate(const std::wstring& folder,
                                                      std::span<const UpdatePublicKey> keys,
-                                                     const FourPartVersion& running) {
+                                                     const FourPartVersion& running, StagedVersionRule rule) {
   try {
     const std::optional<std::string> manifestBytes =
         ReadSmallFile(Join(folder, UpdateManifestFileName), MaxUpdateManifestBytes);
@@ -136,7 +136,10 @@ std::optional<StagedUpdate> FindVerifiedStagedUpdate(const std::wstring& folder,
       return std::nullopt;
     }
     const ManifestParse parsed = ParseUpdateManifest(*manifestBytes);
-    if (!parsed.Manifest || !(parsed.Manifest->Version > running)) return std::nullopt;
+    if (!parsed.Manifest) return std::nullopt;
+    const bool versionFits = rule == StagedVersionRule::NewerThanRunning ? parsed.Manifest->Version > running
+                                                                         : parsed.Manifest->Version >= running;
+    if (!versionFits) return std::nullopt;
     StagedUpdate staged{Join(folder, StagedInstallerName(parsed.Manifest->Version)), parsed.Manifest->Version};
     if (!InstallerMatches(staged.InstallerPath, parsed.Manifest->Size, parsed.Manifest->Sha256)) return std::nullopt;
     return staged;

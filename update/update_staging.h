@@ -38,9 +38,15 @@ struct StagedUpdate {
 // checked again: the manifest was current when it was accepted, and the
 // installer it names is the verified one. Nothing otherwise (the files are
 // left as they are; RemoveStagedUpdate clears them).
+// Which versions count: above the running one (to install an update), or
+// not below it (to finish an install that was cut short after the new
+// program was already in place: the installer then installs its own version
+// again).
+enum class StagedVersionRule { NewerThanRunning, NotOlderThanRunning };
 std::optional<StagedUpdate> FindVerifiedStagedUpdate(const std::wstring& folder,
                                                      std::span<const UpdatePublicKey> keys,
-                                                     const FourPartVersion& running);
+                                                     const FourPartVersion& running,
+                                                     StagedVersionRule rule = StagedVersionRule::NewerThanRunning);
 
 // Removes everything the updater keeps in the folder: the manifest, its
 // signature, every QuarvelinSetup-*.exe, every *.partial and the hand-off

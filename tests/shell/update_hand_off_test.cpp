@@ -56,6 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
                           EarlierUpdateStep::Failed},
         EarlierUpdateCase{"no_note_of_the_version", Facts(Old, false, false, true, false, {}),
                           EarlierUpdateStep::Failed},
+        // Killed after the new program was moved in but before the rest
+        // (uninstall entry, marker) was done: installing the same version
+        // again finishes it.
+        EarlierUpdateCase{"cut_short_after_the_new_program_was_in_place", Facts(New, true, false, true, true, New),
+                          EarlierUpdateStep::Repair},
         // A tampered installer is never run again, even to finish.
         EarlierUpdateCase{"cut_short_and_the_installer_fails_its_check", Facts(Old, true, false, true, false, New),
                           EarlierUpdateStep::Failed},

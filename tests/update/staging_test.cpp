@@ -169,6 +169,16 @@ TEST(Staging, TheHandOffNoteKeepsTheVersion) {
   EXPECT_FALSE(ReadHandedOffNote(folder.Native()));
 }
 
+TEST(Staging, AnInstallCutShortIsFinishedWithTheSameVersionButNeverAnOlderOne) {
+  TempDirectory folder(L"update");
+  Stage(folder, OlderManifest, OlderSignedByDev, OlderInstaller);
+  constexpr FourPartVersion Same{{9, 1, 0, 7}};
+  EXPECT_FALSE(FindVerifiedStagedUpdate(folder.Native(), Keys, Same));
+  EXPECT_TRUE(FindVerifiedStagedUpdate(folder.Native(), Keys, Same, StagedVersionRule::NotOlderThanRunning));
+  EXPECT_FALSE(FindVerifiedStagedUpdate(folder.Native(), Keys, FourPartVersion{{9, 1, 0, 8}},
+                                        StagedVersionRule::NotOlderThanRunning));
+}
+
 struct SpoiledCase {
   const char* Name;
   std::function<void(const TempDirectory&)> Spoil;
