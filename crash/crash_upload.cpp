@@ -62,6 +62,10 @@ DWORD Post(HINTERNET session, const HttpsUrl& target, const HttpHeaders& headers
     *error = GetLastError();
     return 0;
   }
+  // A redirect is an answer, not an address to follow: the dump and the
+  // headers signed for this origin go nowhere else, and the dump is kept.
+  DWORD noRedirects = WINHTTP_DISABLE_REDIRECTS;
+  WinHttpSetOption(request.Get(), WINHTTP_OPTION_DISABLE_FEATURE, &noRedirects, sizeof(noRedirects));
   std::wstring lines = L"Content-Type: application/octet-stream\r\n";
   for (const auto& [name, value] : headers) lines += name + L": " + value + L"\r\n";
   if (!WinHttpSendRequest(request.Get(), lines.c_str(), static_cast<DWORD>(lines.size()),
@@ -101,6 +105,8 @@ std::vector<UploadOutcome> UploadPendingDumps(const std::wstring& folder, const 
                                            WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
   if (session) {
     WinHttpSetTimeouts(session.Get(), ResolveTimeoutMs, ConnectTimeoutMs, TransferTimeoutMs, TransferTimeoutMs);
+    DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+    WinHttpSetOption(session.Get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof(policy));
   }
   for (const std::wstring& dump : dumps) {
     UploadOutcome outcome;

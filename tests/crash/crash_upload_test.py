@@ -3,15 +3,20 @@ dump to the local game server's crash endpoint with WinHTTP, which trusts the
 server through a test authority in this test's own Wine prefix (the product
 never turns certificate checks off). A signed upload is verified and stored by
 the server and the local copy deleted; an unsigned one is refused and, like
-one to a server that is down, kept for the next start. CrashReports = 0 in the
-user's policy key turns uploading off."""
+one to a server that is down, kept for the next start. A redirect is not
+followed: the dump and its signed headers go to the one address they were
+meant for, and the dump is kept. CrashReports = 0 in the user's policy key
+turns uploading off."""
 
+import http.server
 import json
 import os
 import shutil
 import socket
+import ssl
 import subprocess
 import tempfile
+import threading
 import unittest
 from pathlib import Path
 
@@ -48,6 +53,42 @@ def make_authority_and_server_cert(folder):
                                     "basicConstraints=CA:FALSE\n")
     openssl("x509", "-req", "-in", folder / "server.csr", "-CA", folder / "ca.pem", "-CAkey", folder / "ca.key",
             "-CAcreateserial", "-out", folder / "cert.pem", "-days", "2", "-extfile", folder / "ext.cnf")
+
+
+class RecordingServer(http.server.ThreadingHTTPServer):
+    """An https server on localhost that answers every POST with `status`
+    (and `location`) and records what reached it."""
+
+    def __init__(self, authority_folder, status, location=None):
+        self.status, self.location, self.seen = status, location, []
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length", "0"))
+                server.seen.append((self.path, dict(self.headers), self.rfile.read(length)))
+                self.send_response(server.status)
+                if server.location:
+                    self.send_header("Location", server.location)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+
+        super().__init__(("127.0.0.1", 0), Handler)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(authority_folder / "cert.pem", authority_folder / "key.pem")
+        self.socket = context.wrap_socket(self.socket, server_side=True)
+        threading.Thread(target=self.serve_forever, daemon=True).start()
+
+    @property
+    def url(self):
+        return f"https://localhost:{self.server_address[1]}/crash-reports"
+
+    def stop(self):
+        self.shutdown()
+        self.server_close()
 
 
 class CrashUploads(unittest.TestCase):
@@ -108,6 +149,20 @@ class CrashUploads(unittest.TestCase):
                 fields = self.upload(url, how)
                 self.assertEqual(fields[1:3], [status, "kept"])
                 self.assertEqual(self.dump.read_bytes(), self.body)
+
+    def test_a_redirect_is_not_followed_and_the_dump_is_kept(self):
+        elsewhere = RecordingServer(self.scratch, 201)
+        redirecting = RecordingServer(self.scratch, 307, location=elsewhere.url)
+        try:
+            fields = self.upload(redirecting.url, "sign")
+        finally:
+            redirecting.stop()
+            elsewhere.stop()
+        self.assertEqual(len(redirecting.seen), 1, "the upload never reached its address")
+        self.assertIn("X-Quarvelin-Signature", redirecting.seen[0][1])
+        self.assertEqual(elsewhere.seen, [], "the dump and its signed headers went on to another host")
+        self.assertEqual(fields[1:3], ["307", "kept"])
+        self.assertEqual(self.dump.read_bytes(), self.body)
 
     def test_the_policy_turns_uploads_off(self):
         self.assertEqual(wine(PROBE, "policy").stdout.decode().strip(), "allowed")
