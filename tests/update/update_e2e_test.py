@@ -223,6 +223,32 @@ class UpdateEndToEnd(unittest.TestCase):
             said += self.debugger_lines()
         self.assertTrue(any(f"update: {self.newer_version} is installed" in line for line in said), said)
 
+    def test_an_install_that_fails_leaves_the_older_version_and_its_files_go_at_the_next_start(self):
+        # A signed, verified update whose installer does not install: a
+        # program that ends with an error whatever it is asked.
+        failing = WORK / "failing" / self.newer_installer.name
+        failing.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(u.BUILD / "tests" / "bin" / "upload_probe.exe", failing)
+        self.update_dir.mkdir(parents=True)
+        u.make_manifest(self.update_dir, failing, self.newer_version)
+        self.server = u.start_server(self.update_dir, self.authority, log=WORK / f"{self._testMethodName}.jsonl")
+        before = {name: (self.install_dir / name).read_bytes() for name in INSTALLED_FILES}
+
+        run = self.start_installed_game("update_e2e_failing")
+        self.wait_until(lambda: self.staged_installers(), "the update is staged")
+        self.assertEqual(run.close_and_wait(timeout=30), 0)
+        self.wait_until(lambda: (self.staging / "Applying").exists() and not running("QuarvelinSetup-"),
+                        "the handed-off installer has run and ended", 60)
+        for name, data in before.items():
+            self.assertEqual((self.install_dir / name).read_bytes(), data, f"{name} changed by a failed install")
+
+        run = self.start_installed_game("update_e2e_after_failure")
+        self.wait_until(lambda: not (self.staging / "Applying").exists(), "the next start cleared the hand-off", 60)
+        self.assertTrue(any(f"update: {self.newer_version} did not install" in line for line in self.debugger_lines()),
+                        self.debugger_lines())
+        self.assertEqual(file_version(self.install_dir / "Quarvelin.exe"), self.older_version)
+        self.assertEqual(run.close_and_wait(timeout=30), 0)
+
     def test_an_installer_with_one_changed_byte_is_refused_and_the_game_stays_as_it_was(self):
         tampered = bytearray(self.newer_installer.read_bytes())
         tampered[len(tampered) // 2] ^= 0x01
