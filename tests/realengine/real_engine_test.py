@@ -343,8 +343,11 @@ class RealEngine(unittest.TestCase):
                         self.assertEqual(len(stops), 1)
                         self.assertGreaterEqual(stops[0]["t_ms"] - navigate["t_ms"], 29000, "not before its deadline")
                         self.assertLess(stops[0]["t_ms"] - navigate["t_ms"], 45000)
-                        self.assertEqual([e["args"]["is_success"] for e in home_completions(run)], [False])
-                        self.assertEqual(home_completions(run)[0]["args"]["web_error_status"], "operation_canceled")
+                        # The shell shows its error page at the deadline; the
+                        # stopped load's own end may reach the journal a moment later.
+                        ended = run.wait_for(lambda j: home_completions(run), 30, "the stopped load's completion")
+                        self.assertEqual([e["args"]["is_success"] for e in ended], [False])
+                        self.assertEqual(ended[0]["args"]["web_error_status"], "operation_canceled")
                         run.first_frame_after("ICoreWebView2::NavigateToString", page="error")
                         assert_shows(self, run, f"{mode}_1_error_page", "error")
                         self.assertFalse(h.child(run.info(), h.OVERLAY_CLASS)["visible"], "the overlay is down")
