@@ -70,7 +70,11 @@ SetCompressor /SOLID lzma
 ; MoveFileExW: MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH.
 !define MOVE_REPLACE_WRITE_THROUGH 9
 ; Tries of a refused move, and looks at a locked game with no window, 100 ms apart.
-!define REPLACE_ATTEMPTS 50
+; A move may be refused for a while after the file was last used: a program
+; that has just ended (the doctor the installer before this one ran) or a
+; virus scanner reading a file just written holds it. Half a minute covers a
+; loaded machine; a move refused for longer is a real failure.
+!define REPLACE_ATTEMPTS 300
 !define LOCKED_FILE_ATTEMPTS 30
 
 Name "${PRODUCT}"
@@ -296,8 +300,8 @@ FunctionEnd
 ; Moves a written <name>.new over <name> in one step, through to the disk: at
 ; any moment the file is wholly the old one or wholly the new one. A program
 ; that has just ended (a doctor an installer killed midway had started, say)
-; may hold its file a moment longer, so a refused move is retried for a few
-; seconds. A failure stops the install with the marker still there; running
+; may hold its file a moment longer, so a refused move is retried for up to
+; half a minute. A failure stops the install with the marker still there; running
 ; the installer again finishes it.
 !macro REPLACE_FILE name
   StrCpy $R0 "${name}"
