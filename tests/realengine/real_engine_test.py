@@ -268,7 +268,9 @@ class RealEngine(unittest.TestCase):
                 run.wait_for(lambda j: home_completions(run), 30, "the game's load to end")
                 self.assertEqual([e["args"]["is_success"] for e in home_completions(run)][:1], [False])
                 self.assertTrue(r.notes(run, "browser connection lost"))
-                self.assertEqual([e["args"]["kind"] for e in run.events("ProcessFailed")], [0])
+                # The load's end and the process failure come in either order.
+                failed = run.wait_for(lambda j: run.events("ProcessFailed"), 30, "the process failure")
+                self.assertEqual([e["args"]["kind"] for e in failed], [0])
                 # A new environment, a new browser, and the game under the overlay.
                 run.wait_for(lambda j: len(r.notes(run, "browser started")) >= 2, 90, "a second browser")
                 run.wait_count("ICoreWebView2::Navigate", 2, timeout=60)
